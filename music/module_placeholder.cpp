@@ -1,0 +1,3 @@
+#include "music/module_image.h"
+
+const uint8_t ModuleImage[ModuleImageLength] = {};

@@ -1,0 +1,50 @@
+#include "platform/headless_host.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace pc {
+
+HeadlessHost::HeadlessHost(Machine& machine) : machine_(machine) { machine_.SetHost(this); }
+
+HeadlessHost::~HeadlessHost() { machine_.SetHost(nullptr); }
+
+uint8_t HeadlessHost::ReadInputStatus(bool polling) {
+  if (polling) AdvanceTo(timing::NextRetraceEdge(now_));
+  return timing::InRetrace(now_) ? uint8_t(kRetraceBit | 1) : uint8_t(0);
+}
+
+void HeadlessHost::AdvanceTo(int64_t clock) {
+  while (now_ < clock) {
+    const int64_t frame = timing::FrameAt(now_) + 1;
+    const int64_t start = timing::RetraceStart(frame);
+    if (start > clock) {
+      RenderUntil(clock);
+      now_ = clock;
+      break;
+    }
+    RenderUntil(start);
+    now_ = start;
+    if (const auto key = keys_.find(frame); key != keys_.end()) {
+      machine_.SetKeyboardLatch(key->second);
+    }
+    if (observer_) observer_(frame, machine_);
+  }
+}
+
+void HeadlessHost::RenderUntil(int64_t clock) {
+  int64_t missing = clock / timing::kTimerClocksPerSample - machine_.samples_rendered();
+  std::vector<int16_t> buffer(size_t(std::clamp<int64_t>(missing, 0, 4096)));
+  while (missing > 0) {
+    const size_t n = size_t(std::min<int64_t>(missing, int64_t(buffer.size())));
+    if (sink_) {
+      machine_.RenderAudio(buffer.data(), n);
+      sink_(buffer.data(), n);
+    } else {
+      machine_.RenderAudio(nullptr, n);
+    }
+    missing -= int64_t(n);
+  }
+}
+
+}  // namespace pc
