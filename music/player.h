@@ -8,3 +8,5 @@
 void StartMusic(const uint8_t* module, uint16_t length);
 // Restores the timer rate and vector, silences the chip and releases the player's memory.
 void StopMusic();
+// Sets every player variable to zero, as the program's start does for all its variables.
+void ClearPlayerGlobals();

@@ -3,3 +3,4 @@
 
 void StartMusic(const uint8_t*, uint16_t) {}
 void StopMusic() {}
+void ClearPlayerGlobals() {}
