@@ -55,9 +55,11 @@ void Machine::AttachFm(FmDevice* device) {
 
 void Machine::TraceEvent(std::string event) {
   static std::mutex trace_mutex;
-  if (trace_ == nullptr) return;
-  std::lock_guard lock(trace_mutex);
-  trace_->push_back(std::move(event));
+  if (trace_ != nullptr) {
+    std::lock_guard lock(trace_mutex);
+    trace_->push_back(event);
+  }
+  if (event_hook_) event_hook_(event);
 }
 
 // ---------------------------------------------------------------------------- ports

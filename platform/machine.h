@@ -104,6 +104,8 @@ class Machine {
   // Optional record of the services the program called, in order ("mode 13", "getmem 64000",
   // "freemem 64000", "setvec 08 program", "cli", "sti", ...), for tests.
   void SetTrace(std::vector<std::string>* trace) { trace_ = trace; }
+  // Optional watcher of the same service events as they happen (for fault injection).
+  void SetEventHook(std::function<void(const std::string&)> hook) { event_hook_ = std::move(hook); }
   // Optional watcher of every port write (any thread; must be thread-safe if so used).
   void SetPortWriteObserver(std::function<void(uint16_t, uint8_t)> observer) {
     port_write_observer_ = std::move(observer);
@@ -118,6 +120,9 @@ class Machine {
   // The interrupts the program's handler received (not the BIOS's own).
   int64_t program_timer_interrupts() const { return program_timer_interrupts_.load(); }
 
+  // A timer interrupt now, outside the timer's own schedule (fault injection in tests).
+  void InjectTimerInterrupt() { DeliverTimerInterrupt(); }
+
   // Called by the host when the program has ended: a handler the program left installed
   // must not run any more, and the timer goes back to the BIOS.
   void ProgramEnded();
@@ -130,6 +135,7 @@ class Machine {
   Host* host_ = nullptr;
   std::vector<std::string>* trace_ = nullptr;
   std::function<void(uint16_t, uint8_t)> port_write_observer_;
+  std::function<void(const std::string&)> event_hook_;
 
   // VGA
   std::array<uint8_t, kSegmentSize> video_memory_{};
