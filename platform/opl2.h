@@ -35,6 +35,8 @@ class Chip {
   uint8_t ReadStatus() const { return status_; }
   // The register file as last written (waveform writes the chip ignored are not stored).
   uint8_t Register(uint8_t reg) const { return registers_[reg]; }
+  // A slot's envelope attenuation, 0 (full level) to 511 (silent), for tests and diagnostics.
+  int EnvelopeLevel(int slot) const { return slots_[slot].level; }
 
   // The chip's DAC output.
   void Generate(int16_t* out, size_t count);

@@ -1,0 +1,122 @@
+// The opl2-render command: a good stream gives the chip's output, a bad one exit status 2,
+// a message naming the file and line, and no output file.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/opl2/stream_render.h"
+
+extern char** environ;
+
+namespace opl2::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ToolRun {
+  int status = -1;  // exit status
+  std::string errors;
+};
+
+// Runs the tool with stderr captured in `log`.
+ToolRun RunTool(const std::vector<std::string>& args, const fs::path& log) {
+  std::vector<std::string> argv_strings = {OPL2_RENDER_PATH};
+  argv_strings.insert(argv_strings.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& arg : argv_strings) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 2, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  pid_t pid = 0;
+  ToolRun run;
+  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
+    int wait_status = 0;
+    waitpid(pid, &wait_status, 0);
+    if (WIFEXITED(wait_status)) run.status = WEXITSTATUS(wait_status);
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  std::ifstream in(log);
+  std::stringstream text;
+  text << in.rdbuf();
+  run.errors = text.str();
+  return run;
+}
+
+class RenderTool : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    dir_ = fs::path(::testing::TempDir()) / (std::string("opl2-render-") + info->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_ / "out");
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  fs::path WriteStream(const std::string& text) {
+    const fs::path path = dir_ / "stream.txt";
+    std::ofstream(path) << text;
+    return path;
+  }
+  fs::path Output() const { return dir_ / "out" / "render.s16"; }
+  bool OutputFolderEmpty() const { return fs::is_empty(dir_ / "out"); }
+  fs::path Log() const { return dir_ / "stderr.txt"; }
+
+  fs::path dir_;
+};
+
+TEST_F(RenderTool, RendersAReferenceStreamExactly) {
+  const ToolRun run = RunTool({DataPath("streams/05_feedback.txt"), Output().string()}, Log());
+  ASSERT_EQ(run.status, 0) << run.errors;
+  EXPECT_TRUE(ReadSamples(Output().string()) == ReadSamples(DataPath("expected/05_feedback.s16")));
+}
+
+TEST_F(RenderTool, RejectsBadLinesWithTheirLineNumber) {
+  struct Case {
+    const char* what;
+    const char* stream;
+    const char* place;  // "FILE:LINE" suffix expected in the message
+  };
+  const Case cases[] = {
+      {"unknown command", "w 01 20\nx 12\ns 10\n", "stream.txt:2:"},
+      {"missing value", "# header\n\nw 01\n", "stream.txt:3:"},
+      {"register out of range", "w 100 00\n", "stream.txt:1:"},
+      {"value out of range", "w 01 1FF\n", "stream.txt:1:"},
+      {"not hex", "w 0G 00\n", "stream.txt:1:"},
+      {"zero samples", "s 0\n", "stream.txt:1:"},
+      {"negative samples", "s -5\n", "stream.txt:1:"},
+      {"bad line after output began", "w B0 32\ns 3000\nsamples 5\n", "stream.txt:3:"},
+  };
+  for (const Case& c : cases) {
+    const ToolRun run = RunTool({WriteStream(c.stream).string(), Output().string()}, Log());
+    EXPECT_EQ(run.status, 2) << c.what;
+    EXPECT_NE(run.errors.find(c.place), std::string::npos) << c.what << ": " << run.errors;
+    EXPECT_TRUE(OutputFolderEmpty()) << c.what;
+  }
+}
+
+TEST_F(RenderTool, RejectsMissingFilesAndWrongArguments) {
+  const std::vector<std::vector<std::string>> cases = {
+      {(dir_ / "no-such-stream.txt").string(), Output().string()},
+      {WriteStream("s 1\n").string()},
+      {},
+      {WriteStream("s 1\n").string(), Output().string(), "extra"},
+  };
+  for (const auto& args : cases) {
+    const ToolRun run = RunTool(args, Log());
+    EXPECT_EQ(run.status, 2) << args.size() << " arguments";
+    EXPECT_FALSE(run.errors.empty());
+    EXPECT_TRUE(OutputFolderEmpty());
+  }
+}
+
+}  // namespace
+}  // namespace opl2::testing
