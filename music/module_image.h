@@ -1,4 +1,5 @@
-// The intro's music module, generated at build time from the score.
+// The intro's music: the packed module, generated at build time from
+// music/score/korchid.score by tools/modbuild.
 #pragma once
 
 #include <cstdint>

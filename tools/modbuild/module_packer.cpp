@@ -1,0 +1,120 @@
+#include "tools/modbuild/module_packer.h"
+
+#include <algorithm>
+#include <string>
+
+namespace modbuild {
+namespace {
+
+constexpr size_t NameBytes = 24;
+constexpr size_t InstrumentNameBytes = 23;
+constexpr size_t SongLengthOffset = 932;
+constexpr size_t TrackTableOffset = 1072;
+
+void PutWord(std::vector<uint8_t>& out, uint16_t value) {
+  out.push_back(static_cast<uint8_t>(value & 0xFF));
+  out.push_back(static_cast<uint8_t>(value >> 8));
+}
+
+void PutText(std::vector<uint8_t>& out, const std::string& text, size_t size, uint8_t fill) {
+  for (size_t i = 0; i < size; ++i) {
+    out.push_back(i < text.size() ? static_cast<uint8_t>(text[i]) : fill);
+  }
+}
+
+// A skip byte covers at most 127 rows; a track has 64, so one byte always suffices.
+void PutSkip(std::vector<uint8_t>& out, int rows) {
+  if (rows > 0) out.push_back(static_cast<uint8_t>(0x80 | rows));
+}
+
+void CheckHeader(const Score& score) {
+  for (int i = 0; i < InstrumentCount; ++i) {
+    if (score.instruments[i].line == 0) {
+      throw ScoreError(0, "instrument " + std::to_string(i + 1) + " is not defined (all 26 records are stored)");
+    }
+  }
+  if (!score.songLength) throw ScoreError(0, "no 'song-length' line");
+  if (score.orders.empty()) throw ScoreError(0, "no 'orders' line");
+  if (score.formatId.size() != FormatIdBytes) throw ScoreError(0, "no 'format-id' line");
+  if (!score.formatVersion) throw ScoreError(0, "no 'format-version' line");
+  if (score.patterns.empty()) throw ScoreError(0, "no 'pattern' line");
+  if (score.tracks.empty()) throw ScoreError(0, "no 'track' line");
+}
+
+void CheckCrossReferences(const Score& score) {
+  if (score.orders.size() < *score.songLength) {
+    throw ScoreError(score.ordersLine, "the order list is shorter than the song length " +
+                                           std::to_string(*score.songLength));
+  }
+  for (size_t k = 0; k < *score.songLength; ++k) {
+    if (score.orders[k] >= score.patterns.size()) {
+      throw ScoreError(score.ordersLine, "order position " + std::to_string(k) + " plays pattern " +
+                                             std::to_string(score.orders[k]) + ", which is not defined");
+    }
+  }
+  for (const Pattern& pattern : score.patterns) {
+    for (uint16_t number : pattern.tracks) {
+      bool stored = std::any_of(score.tracks.begin(), score.tracks.end(),
+                                [number](const Track& t) { return t.number == number; });
+      if (!stored) throw ScoreError(pattern.line, "track " + std::to_string(number) + " is not written");
+    }
+  }
+}
+
+}  // namespace
+
+std::vector<uint8_t> PackTrackStream(const Track& track) {
+  std::vector<uint8_t> out;
+  int nextRow = 0;
+  for (const Event& e : track.events) {
+    PutSkip(out, e.row - nextRow);
+    uint16_t word = static_cast<uint16_t>(e.command | (e.instrument << 4) | (e.octave << 9) | (e.note << 12));
+    out.push_back(e.parameter);
+    PutWord(out, word);
+    nextRow = e.row + 1;
+  }
+  PutSkip(out, RowsPerTrack - nextRow);
+  return out;
+}
+
+PackedModule PackModule(const Score& score) {
+  CheckHeader(score);
+  CheckCrossReferences(score);
+
+  PackedModule module;
+  std::vector<uint8_t>& out = module.bytes;
+  PutText(out, score.songName, NameBytes, 0);
+  PutText(out, score.author, NameBytes, 0);
+  for (const Instrument& instrument : score.instruments) {
+    PutText(out, instrument.name, InstrumentNameBytes, score.instrumentNameFill);
+    out.insert(out.end(), instrument.registers.begin(), instrument.registers.end());
+  }
+  if (out.size() != SongLengthOffset) throw ScoreError(0, "internal: header misplaced");
+  out.push_back(*score.songLength);
+  out.push_back(static_cast<uint8_t>(score.patterns.size() - 1));
+  for (int k = 0; k < OrderSlots; ++k) {
+    out.push_back(k < static_cast<int>(score.orders.size()) ? score.orders[k] : 0);
+  }
+  out.insert(out.end(), score.formatId.begin(), score.formatId.end());
+  out.push_back(*score.formatVersion);
+  if (out.size() != TrackTableOffset) throw ScoreError(0, "internal: track table misplaced");
+  for (const Pattern& pattern : score.patterns) {
+    for (uint16_t number : pattern.tracks) PutWord(out, number);
+  }
+
+  // Tracks are stored in ascending number order, whatever order the score writes them in.
+  std::vector<const Track*> tracks;
+  for (const Track& track : score.tracks) tracks.push_back(&track);
+  std::sort(tracks.begin(), tracks.end(), [](const Track* a, const Track* b) { return a->number < b->number; });
+  PutWord(out, static_cast<uint16_t>(tracks.size()));
+  module.trackDataOffset = out.size();
+  for (const Track* track : tracks) {
+    PutWord(out, track->number);
+    std::vector<uint8_t> stream = PackTrackStream(*track);
+    out.insert(out.end(), stream.begin(), stream.end());
+    module.tracks.push_back({track->number, track->events.size(), stream.size()});
+  }
+  return module;
+}
+
+}  // namespace modbuild
