@@ -1,0 +1,33 @@
+#include "intro/driver.h"
+
+#include "intro/frame_loop.h"
+#include "intro/intro_state.h"
+#include "intro/startup.h"
+#include "music/module_image.h"
+#include "music/player.h"
+
+void RunIntro() {
+  // A DOS program starts with all its variables zero; so does every run here.
+  ClearIntroGlobals();
+  ClearPlayerGlobals();
+
+  BuildGlyphAtlas();
+  BuildPathTables();
+  SetVideoMode(kGraphicsMode);
+  ObtainImages();
+  ClearImage(HeightField, 0);
+  ClearImage(BackBuffer, 0);
+  StartMusic(ModuleImage, ModuleImageLength);
+  SetStartPalette();
+  ShowLoadingFrame();
+  DrawTarget = HeightField;
+  BuildWaveTables();
+  GenerateHeightField();
+  DrawTitleLines();
+
+  RunFrameLoop();
+
+  ReleaseImages();
+  StopMusic();
+  SetVideoMode(kTextMode);
+}

@@ -1,0 +1,65 @@
+#include "intro/frame_loop.h"
+
+#include <cmath>
+
+#include "intro/caption_lines.h"
+#include "intro/intro_state.h"
+#include "intro/light_pass.h"
+#include "intro/palette_cycle.h"
+#include "intro/random.h"
+#include "intro/title_lines.h"
+#include "platform/pc.h"
+
+namespace {
+
+constexpr int16_t kCaptionFrames = 79;       // captions 2..10
+constexpr int16_t kLateCaptionFrames = 55;   // captions 11..25
+constexpr int kLastLongCaption = 10;
+constexpr int16_t kCaptionRiseFrames = 29;  // frames of rising and sinking
+constexpr uint16_t kPathRestart = 127;      // the path runs 1..126
+constexpr int16_t kCaptionY = 85;
+constexpr uint8_t kSubtitleColour = 170;
+
+}  // namespace
+
+uint8_t TitlePulseColour(int32_t pulse) {
+  return uint8_t(128 + std::lround(50 * std::fabs(std::sin(pulse / 50.0))));
+}
+
+void RunFrameLoop() {
+  Randomize();
+  uint8_t caption_index = 1;
+  uint16_t path_index = 0;
+  InitTargetPalette();
+
+  for (;;) {
+    PaletteFrameStep(FrameCounter);
+    if (++FrameCounter >= kPaletteCycleFrames) FrameCounter = 0;
+
+    ++CaptionTimer;
+    if (CaptionTimer > kCaptionFrames) CaptionTimer = 1;
+    if (caption_index > kLastLongCaption && CaptionTimer > kLateCaptionFrames) CaptionTimer = 1;
+    if (CaptionTimer == 1) ++caption_index;
+
+    if (++path_index >= kPathRestart) path_index = 1;
+    UpdateLightPosition(path_index);
+
+    if (caption_index > kLastCaption) caption_index = kFirstCaption;
+    if (CaptionTimer <= kCaptionRiseFrames) {
+      DrawText(0, kCaptionY, CaptionLines[caption_index], 1, 3, 4, kTextAdd);
+      DrawText(0, kCaptionY, CaptionLines[caption_index - 1], 1, 3, 4, kTextDarken);
+    }
+
+    RenderLightPass(path_index % 2);
+
+    DrawTarget = BackBuffer;
+    DrawText(0, 10, kTitleLine, TitlePulseColour(PulseCounter), 5, 3, kTextSet);
+    DrawText(0, 40, kSubtitleLine, kSubtitleColour, 4, 2, kTextSet);
+    ++PulseCounter;
+    DrawTarget = HeightField;
+
+    WaitVerticalRetrace();
+    PresentImage(BackBuffer, Screen());
+    if (pc::In(pc::kKeyboardData) == pc::kScanEscPress) return;
+  }
+}
