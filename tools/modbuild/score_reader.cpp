@@ -16,7 +16,8 @@ struct Token {
 
 using Tokens = std::vector<Token>;
 
-// Splits one line into words and "quoted strings"; '#' outside quotes starts a comment.
+// Splits one line into words and "quoted strings". A '#' that begins a word starts
+// a comment; inside a word it is the sharp of a note name (C#4).
 Tokens SplitLine(const std::string& line, int lineNumber) {
   Tokens tokens;
   size_t i = 0;
@@ -36,7 +37,7 @@ Tokens SplitLine(const std::string& line, int lineNumber) {
     }
     size_t end = i;
     while (end < line.size() && line[end] != ' ' && line[end] != '\t' && line[end] != '\r' &&
-           line[end] != '#' && line[end] != '"') {
+           line[end] != '"') {
       ++end;
     }
     tokens.push_back({line.substr(i, end - i), false});
