@@ -5,11 +5,12 @@
 // of the next frame. Every slot produces its output from its level and phase as they were
 // before this sample, then steps its envelope and phase.
 //
-// Speed: everything a slot derives from its registers (phase steps, key-scaled rates,
-// attenuation) is recomputed on register writes only. The envelope runs a fast path
-// inside a "window" of levels where the next step is a plain step of the current rate:
-// no phase change, no mute change, no key-on. Leaving the window (or a register write)
-// sends the slot through the full envelope logic once, which plans the next window.
+// Speed: everything a slot derives from its registers (phase step with the vibrato,
+// key-scaled rates, attenuation with the tremolo) is recomputed on register writes, or
+// when the tremolo or vibrato moves, not per sample. The envelope keeps a "window" of
+// levels in which its updates are plain steps of one rate: in a frame where that rate is
+// not due, the slot's envelope costs one bit test. Leaving the window, or a register
+// write, sends the slot through the full envelope logic once, which plans the next window.
 #include "platform/opl2.h"
 
 #include <algorithm>
@@ -28,20 +29,28 @@ constexpr int32_t kSilentLevel = 504;  // from here on a decaying or released sl
 constexpr uint32_t kEnvelopeTimerMax = (1u << 18) - 1;
 constexpr uint32_t kTremoloPeriod = 210 * 64;
 
-// Slot number of each operator register offset (0-15h), -1 for the unused offsets.
-constexpr std::array<int8_t, 32> kSlotOfOffset = [] {
+// Slots are numbered 0-17 in register offset order; in each group of six the first three
+// are the modulators and the last three the carriers of three channels. The chip keeps
+// them by channel instead: modulator of channel c at 2c, carrier at 2c + 1.
+constexpr int ChannelOf(int slot) { return 3 * (slot / 6) + (slot % 6) % 3; }
+constexpr int StorageOf(int slot) { return 2 * ChannelOf(slot) + ((slot % 6) >= 3 ? 1 : 0); }
+constexpr int RegisterOffsetOf(int storage) {
+  const int channel = storage / 2;
+  return 8 * (channel / 3) + channel % 3 + 3 * (storage & 1);
+}
+
+// Storage index of each operator register offset (0-15h), -1 for the unused offsets.
+constexpr std::array<int8_t, 32> kStorageOfOffset = [] {
   std::array<int8_t, 32> t{};
   for (int offset = 0; offset < 32; ++offset) {
     const int group = offset >> 3, index = offset & 7;
-    t[offset] = (group < 3 && index < 6) ? int8_t(group * 6 + index) : int8_t(-1);
+    t[offset] = (group < 3 && index < 6) ? int8_t(StorageOf(group * 6 + index)) : int8_t(-1);
   }
   return t;
 }();
 
-constexpr int RegisterOffset(int slot) { return slot + 2 * (slot / 6); }
-constexpr int ChannelOf(int slot) { return 3 * (slot / 6) + (slot % 6) % 3; }
-constexpr int ModulatorOf(int channel) { return 6 * (channel / 3) + channel % 3; }
-constexpr int CarrierOf(int channel) { return ModulatorOf(channel) + 3; }
+// The carriers of channels 6-8 run one frame behind all other slots.
+constexpr bool IsEarly(int storage) { return storage >= 12 && (storage & 1); }
 
 // Coded envelope rate for a 4-bit rate R and key-scale value ks (tables::kEnvelopeSteps).
 constexpr uint8_t RateCode(int r, int ks) {
@@ -55,24 +64,27 @@ Chip::Chip() { Reset(); }
 
 void Chip::Reset() {
   registers_.fill(0);
-  for (Slot& slot : slots_) {
-    slot = Slot{};
-    slot.level = kMaxLevel;
-    slot.phase = 0;
-    slot.envelope = kRelease;
-  }
-  for (int s = 0; s < 18; ++s) UpdateSlot(s);
-  for (int c = 0; c < 9; ++c) {
-    channels_[c] = Channel{};
-    UpdateChannel(c);
-  }
-  tremolo_shift_ = 4;
-
   frame_ = 0;
   envelope_timer_ = 0;
   envelope_timer_wrapped_ = false;
   tremolo_counter_ = kTremoloPeriod - 1;  // frame 1 starts the tremolo at counter 0
-  frame_info_ = Frame{&kEnvelopeSteps[RateRow(false, 0, 0) * kRateRowSize], 0, 2};
+  const int row = EnvelopeRow(false, 0, 0);
+  frame_info_ = Frame{kEnvelopeDue[row], kEnvelopeSteps[row].data(), 0, 2};
+  tremolo_shift_ = 4;
+  applied_tremolo_ = {0, 0};
+  applied_vibrato_ = {2, 2};
+
+  for (int s = 0; s < 18; ++s) {
+    slots_[s] = Slot{};
+    slots_[s].level = kMaxLevel;
+    slots_[s].phase = 0;
+    slots_[s].envelope = kRelease;
+    UpdateSlot(s);
+  }
+  for (int c = 0; c < 9; ++c) {
+    channels_[c] = Channel{};
+    UpdateChannel(c);
+  }
 
   sample_count_ = 0;
   for (int i = 0; i < 2; ++i) {
@@ -82,6 +94,8 @@ void Chip::Reset() {
   }
   status_ = 0;
 }
+
+int Chip::EnvelopeLevel(int slot) const { return slots_[StorageOf(slot)].level; }
 
 // --- register writes ---
 
@@ -101,15 +115,15 @@ void Chip::Write(uint8_t reg, uint8_t value) {
     case 0x60:
     case 0x80:
     case 0xE0:
-      if (const int slot = kSlotOfOffset[reg & 0x1F]; slot >= 0) UpdateSlot(slot);
+      if (const int storage = kStorageOfOffset[reg & 0x1F]; storage >= 0) UpdateSlot(storage);
       break;
     case 0xA0:  // A0h-A8h, B0h-B8h and the depth register BDh
       if (reg == 0xBD) {
         tremolo_shift_ = (value & 0x80) ? 2 : 4;
         for (int s = 0; s < 18; ++s) UpdateSlot(s);  // vibrato depth
       } else if ((reg & 0x0F) < 9) {
-        UpdateSlot(ModulatorOf(reg & 0x0F));
-        UpdateSlot(CarrierOf(reg & 0x0F));
+        UpdateSlot(2 * (reg & 0x0F));
+        UpdateSlot(2 * (reg & 0x0F) + 1);
       }
       break;
     case 0xC0:
@@ -121,10 +135,11 @@ void Chip::Write(uint8_t reg, uint8_t value) {
 }
 
 // Everything the per-sample path needs from the slot's and its channel's registers.
-void Chip::UpdateSlot(int index) {
-  Slot& slot = slots_[index];
-  const int offset = RegisterOffset(index);
-  const int channel = ChannelOf(index);
+void Chip::UpdateSlot(int storage) {
+  Slot& slot = slots_[storage];
+  const int offset = RegisterOffsetOf(storage);
+  const int channel = storage / 2;
+  const int group = IsEarly(storage) ? kEarly : kLate;
   const uint8_t r20 = registers_[0x20 + offset];
   const uint8_t r40 = registers_[0x40 + offset];
   const uint8_t r60 = registers_[0x60 + offset];
@@ -136,11 +151,11 @@ void Chip::UpdateSlot(int index) {
   // Key scaling: NTS picks which F-number bit joins the block.
   const int note_bit = (registers_[0x08] & 0x40) ? (fnum >> 8) & 1 : (fnum >> 9) & 1;
   const int ks = (r20 & 0x10) ? 2 * block + note_bit : block / 2;
-  const int release = RateCode(r80 & 15, ks);
+  const uint8_t release = RateCode(r80 & 15, ks);
   slot.rate[kAttack] = RateCode(r60 >> 4, ks);
   slot.rate[kDecay] = RateCode(r60 & 15, ks);
-  slot.rate[kSustain] = (r20 & 0x20) ? uint8_t(kRateFrozen) : uint8_t(release);
-  slot.rate[kRelease] = uint8_t(release);
+  slot.rate[kSustain] = (r20 & 0x20) ? uint8_t(kRateFrozen) : release;
+  slot.rate[kRelease] = release;
   slot.sustain_level = (r80 >> 4) == 15 ? 31 : (r80 >> 4);
   slot.key_on = (rb0 & 0x20) != 0;
 
@@ -148,6 +163,7 @@ void Chip::UpdateSlot(int index) {
   static constexpr int kKslFactor[4] = {0, 2, 1, 4};
   slot.attenuation = kKslFactor[r40 >> 6] * ksl_base + 4 * (r40 & 0x3F);
   slot.tremolo_mask = (r20 & 0x80) ? -1 : 0;
+  slot.total_attenuation = slot.attenuation + (applied_tremolo_[group] & slot.tremolo_mask);
   slot.wave = kWaves[registers_[0xE0 + offset] & 3].data();
 
   // Phase step at each vibrato position: the F-number moves by fnum >> 7..9 (not wrapped),
@@ -160,7 +176,8 @@ void Chip::UpdateSlot(int index) {
     if (r20 & 0x40) fv += kVibratoSign[v] * (fnum >> (half_step_shift - kVibratoPeak[v]));
     slot.step[v] = uint32_t(((fv << block) >> 1) * kMultiplierX2[r20 & 15] >> 1);
   }
-  PlanFastPath(slot);
+  slot.current_step = slot.step[applied_vibrato_[group]];
+  PlanWindow(slot);
 }
 
 void Chip::UpdateChannel(int index) {
@@ -177,23 +194,23 @@ void Chip::UpdateChannel(int index) {
 // --- envelope ---
 
 // Finds the window of levels in which the slot's next envelope updates are plain steps of
-// one rate, given its envelope phase, level and registers. An empty window sends the next
-// update through SlowEnvelopeStep.
-void Chip::PlanFastPath(Slot& slot) {
-  slot.fast_low = 0;
-  slot.fast_span = 0;
-  slot.fast_rate = kRateFrozen;
-  slot.fast_attack = 0;
-  slot.mute_mask = 0;
+// one rate, given its envelope phase, level and registers. No window (kRateSlow) sends the
+// next update through FullEnvelopeStep.
+void Chip::PlanWindow(Slot& slot) {
+  slot.window_rate = kRateSlow;
+  slot.window_low = 0;
+  slot.window_span = 0;
+  slot.window_attack = 0;
+  slot.keep_mask = -1;
   const int32_t level = slot.level;
   switch (slot.envelope) {
     case kAttack:
       if (!slot.key_on || level == 0) return;  // release, or decay, comes next
       // An attack whose rate became instant after its key-on freezes.
-      slot.fast_rate = InstantAttack(slot.rate[kAttack]) ? kRateFrozen : slot.rate[kAttack];
-      slot.fast_attack = 1;
-      slot.fast_low = 1;
-      slot.fast_span = kMaxLevel;
+      slot.window_rate = InstantAttack(slot.rate[kAttack]) ? kRateFrozen : slot.rate[kAttack];
+      slot.window_attack = 1;
+      slot.window_low = 1;
+      slot.window_span = kMaxLevel;
       return;
     case kRelease:
       if (slot.key_on) return;  // key-on event
@@ -205,9 +222,10 @@ void Chip::PlanFastPath(Slot& slot) {
   if (level >= kSilentLevel) {
     // Muted at the bottom: it stays there unless a decay is about to reach sustain at 511.
     if (level != kMaxLevel || (slot.envelope == kDecay && slot.sustain_level == 31)) return;
-    slot.mute_mask = -1;
-    slot.fast_low = kMaxLevel;
-    slot.fast_span = 1;
+    slot.window_rate = kRateFrozen;
+    slot.window_low = kMaxLevel;
+    slot.window_span = 1;
+    slot.keep_mask = 0;
     return;
   }
   int32_t high = kSilentLevel;
@@ -216,12 +234,13 @@ void Chip::PlanFastPath(Slot& slot) {
     if ((level >> 4) == slot.sustain_level) return;  // reaches sustain now
     if (level < sustain_from) high = std::min(sustain_from, high);
   }
-  slot.fast_rate = slot.rate[slot.envelope];
-  slot.fast_span = uint32_t(high);
+  slot.window_rate = slot.rate[slot.envelope];
+  slot.window_span = uint32_t(high);
 }
 
-// The full envelope step of one slot; returns the mute mask of this sample.
-int32_t Chip::SlowEnvelopeStep(Slot& slot, const Frame& frame) {
+// The full envelope step of one slot. Sets keep_mask for this sample; a key-on event
+// clears the phase, to which the caller then adds this sample's step.
+void Chip::FullEnvelopeStep(Slot& slot, const Frame& frame) {
   const int32_t level = slot.level;
   const EnvelopePhase envelope = slot.envelope;
   const bool key_on_event = envelope == kRelease && slot.key_on;
@@ -251,35 +270,42 @@ int32_t Chip::SlowEnvelopeStep(Slot& slot, const Frame& frame) {
   else if (envelope == kDecay && at_sustain)
     next_level = level;
 
-  // A key-on restarts the phase from 0, already advanced by one step.
-  slot.phase = ((key_on_event ? 0 : slot.phase) + slot.step[frame.vibrato]) & kPhaseMask;
+  if (key_on_event) slot.phase = 0;  // restarts, and is advanced by one step in this sample
   slot.level = next_level;
   slot.envelope = next;
-  PlanFastPath(slot);
-  return mute ? -1 : 0;
+  PlanWindow(slot);
+  // The window's mute holds from the next sample on; this sample has its own.
+  const int32_t keep = mute ? 0 : -1;
+  if (slot.keep_mask != keep) slot.window_rate = kRateSlow;
+  slot.keep_mask = keep;
+}
+
+// An envelope update that is due in this frame.
+inline void Chip::EnvelopeStep(Slot& slot, const Frame& frame) {
+  if (slot.window_rate == kRateSlow) {
+    FullEnvelopeStep(slot, frame);
+    return;
+  }
+  const int32_t level = slot.level;
+  const int32_t u = frame.envelope_steps[slot.window_rate];
+  // Attack: level - ceil((level + 1) * u / 8); otherwise level + u.
+  const int32_t next = level + (((slot.window_attack ? ~level : 8) * u) >> 3);
+  slot.level = next;
+  if (uint32_t(next - slot.window_low) >= slot.window_span) slot.window_rate = kRateSlow;
 }
 
 // --- per sample ---
 
 // One slot: its output from the old level and phase, then the envelope and phase step.
-inline int32_t Chip::Operator(Slot& slot, const Frame& frame, int32_t tremolo, int32_t offset,
-                              int32_t& mute) {
-  const int32_t level = slot.level;
-  const int32_t attenuation = std::min(level + slot.attenuation + (tremolo & slot.tremolo_mask), kMaxLevel);
-  const uint32_t wave = slot.wave[((slot.phase >> 9) + uint32_t(offset)) & 1023];
-  const uint32_t a = (wave & 0x7FFF) + (uint32_t(attenuation) << 3);
+// Returns the output value; the slot's keep_mask then says whether it is in the sum.
+inline int32_t Chip::Operator(Slot& slot, const Frame& frame, int32_t offset) {
+  const int32_t wave = slot.wave[((slot.phase >> 9) + uint32_t(offset)) & 1023];
+  const int32_t attenuation = (wave & 0x7FFF) + 8 * (slot.level + slot.total_attenuation);
   // Magnitude, and the one's complement for the negative half of the sine.
-  const int32_t value = (kExpMagnitude[a & 255] >> (a >> 8)) ^ -int32_t(wave >> 15);
+  const int32_t value = kMagnitude[std::min(attenuation, kSilentAttenuation)] ^ (wave >> 15);
 
-  if (uint32_t(level - slot.fast_low) < slot.fast_span) {
-    const int32_t u = frame.envelope_steps[slot.fast_rate];
-    // Attack: level - ceil((level + 1) * u / 8); otherwise level + u.
-    slot.level = level + (((slot.fast_attack ? ~level : 8) * u) >> 3);
-    slot.phase = (slot.phase + slot.step[frame.vibrato]) & kPhaseMask;
-    mute = slot.mute_mask;
-  } else {
-    mute = SlowEnvelopeStep(slot, frame);
-  }
+  if ((frame.envelope_due >> slot.window_rate) & 1) EnvelopeStep(slot, frame);
+  slot.phase = (slot.phase + slot.current_step) & kPhaseMask;
   return value;
 }
 
@@ -300,12 +326,30 @@ void Chip::AdvanceFrame() {
   }
   const uint32_t low_bits = envelope_timer_ & 0x1FFF;
   const uint32_t z = low_bits ? uint32_t(std::countr_zero(low_bits)) + 1 : 0;
-  frame_info_.envelope_steps = &kEnvelopeSteps[RateRow(frame & 1, envelope_timer_ & 3, z) * kRateRowSize];
+  const int row = EnvelopeRow(frame & 1, envelope_timer_ & 3, z);
+  frame_info_.envelope_due = kEnvelopeDue[row];
+  frame_info_.envelope_steps = kEnvelopeSteps[row].data();
 
   tremolo_counter_ = tremolo_counter_ + 1 == kTremoloPeriod ? 0 : tremolo_counter_ + 1;
   const int32_t position = int32_t(tremolo_counter_ >> 6);
   frame_info_.tremolo = position <= 105 ? position : 210 - position;
   frame_info_.vibrato = (2 + (frame >> 10)) & 7;
+}
+
+void Chip::ApplyTremolo(FrameGroup group, int32_t tremolo) {
+  applied_tremolo_[group] = tremolo;
+  for (int s = 0; s < 18; ++s) {
+    if (IsEarly(s) != (group == kEarly)) continue;
+    slots_[s].total_attenuation = slots_[s].attenuation + (tremolo & slots_[s].tremolo_mask);
+  }
+}
+
+void Chip::ApplyVibrato(FrameGroup group, uint32_t vibrato) {
+  applied_vibrato_[group] = vibrato;
+  for (int s = 0; s < 18; ++s) {
+    if (IsEarly(s) != (group == kEarly)) continue;
+    slots_[s].current_step = slots_[s].step[vibrato];
+  }
 }
 
 int16_t Chip::Dac(int32_t sum) {
@@ -321,32 +365,32 @@ void Chip::Render(int16_t* out, size_t count) {
     const Frame early = frame_info_;  // slots 15-17
     AdvanceFrame();
     const Frame late = frame_info_;   // slots 0-14
-    const int32_t tremolo_early = early.tremolo >> tremolo_shift_;
-    const int32_t tremolo_late = late.tremolo >> tremolo_shift_;
+    if (const int32_t t = early.tremolo >> tremolo_shift_; t != applied_tremolo_[kEarly]) ApplyTremolo(kEarly, t);
+    if (const int32_t t = late.tremolo >> tremolo_shift_; t != applied_tremolo_[kLate]) ApplyTremolo(kLate, t);
+    if (early.vibrato != applied_vibrato_[kEarly]) ApplyVibrato(kEarly, early.vibrato);
+    if (late.vibrato != applied_vibrato_[kLate]) ApplyVibrato(kLate, late.vibrato);
     int32_t sum = 0;
-    int32_t mute;
 
     // Carriers of channels 6-8, modulated by their modulator's value of the last sample.
     for (int c = 6; c < 9; ++c) {
-      const int32_t value = Operator(slots_[CarrierOf(c)], early, tremolo_early, channels_[c].carrier_input, mute);
-      sum += value & ~mute;
+      Slot& carrier = slots_[2 * c + 1];
+      sum += Operator(carrier, early, channels_[c].carrier_input) & carrier.keep_mask;
     }
     // Modulators, then carriers, of channels 0-5; then the modulators of channels 6-8.
-    auto modulator = [&](int c) {
+    for (int c = 0; c < 9; ++c) {
       Channel& ch = channels_[c];
+      Slot& modulator = slots_[2 * c];
       const int32_t feedback = ((ch.history1 + ch.history2) >> ch.feedback_shift) & ch.feedback_mask;
-      const int32_t value = Operator(slots_[ModulatorOf(c)], late, tremolo_late, feedback, mute);
+      const int32_t value = Operator(modulator, late, feedback);
       ch.history2 = ch.history1;
       ch.history1 = value;
       ch.carrier_input = value & ch.carrier_input_mask;
-      sum += value & ~mute & ch.modulator_sum_mask;
-    };
-    for (int c = 0; c < 6; ++c) {
-      modulator(c);
-      const int32_t value = Operator(slots_[CarrierOf(c)], late, tremolo_late, channels_[c].carrier_input, mute);
-      sum += value & ~mute;
+      sum += value & modulator.keep_mask & ch.modulator_sum_mask;
+      if (c < 6) {
+        Slot& carrier = slots_[2 * c + 1];
+        sum += Operator(carrier, late, ch.carrier_input) & carrier.keep_mask;
+      }
     }
-    for (int c = 6; c < 9; ++c) modulator(c);
 
     out[n] = kDac ? Dac(sum) : int16_t(std::clamp(sum, -32768, 32767));
   }

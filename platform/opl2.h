@@ -35,8 +35,9 @@ class Chip {
   uint8_t ReadStatus() const { return status_; }
   // The register file as last written (waveform writes the chip ignored are not stored).
   uint8_t Register(uint8_t reg) const { return registers_[reg]; }
-  // A slot's envelope attenuation, 0 (full level) to 511 (silent), for tests and diagnostics.
-  int EnvelopeLevel(int slot) const { return slots_[slot].level; }
+  // Envelope attenuation of slot 0-17 (register offset order), 0 (full level) to 511
+  // (silent), for tests and diagnostics.
+  int EnvelopeLevel(int slot) const;
 
   // The chip's DAC output.
   void Generate(int16_t* out, size_t count);
@@ -49,25 +50,32 @@ class Chip {
 
  private:
   enum EnvelopePhase : uint8_t { kAttack, kDecay, kSustain, kRelease };
+  enum FrameGroup { kEarly, kLate };  // slots 15-17 run one frame behind slots 0-14
 
   struct Slot {
     // Read on every sample.
-    int32_t level;             // attenuation L in 0.1875 dB units, 0..511
-    uint32_t phase;            // 19-bit phase accumulator
-    int32_t fast_low;          // while level - fast_low < fast_span (unsigned) the envelope
-    uint32_t fast_span;        //   only steps by the rate's size: no phase change, no mute change
-    int32_t fast_rate;         // the rate used inside that window
-    int32_t fast_attack;       // nonzero: the window is an attack (level falls exponentially)
-    int32_t mute_mask;         // -1 while the window keeps the slot out of the sum
-    int32_t attenuation;       // key-scale level + 4 * TL
-    int32_t tremolo_mask;      // -1 when AM is set
-    const uint16_t* wave;      // the selected waveform
-    std::array<uint32_t, 8> step;  // phase step for each of the eight vibrato positions
-    // Read by the slow path and by register writes.
+    int32_t level;              // envelope attenuation L in 0.1875 dB units, 0..511
+    uint32_t phase;             // 19-bit phase accumulator
+    int32_t total_attenuation;  // key-scale level + 4 * TL + tremolo (when AM)
+    int32_t keep_mask;          // 0 while muted (left out of the sum), else -1
+    const int16_t* wave;        // the selected waveform
+    uint32_t current_step;      // phase step at the vibrato position of the slot's frame
+    // The envelope's "window": while the level stays in [window_low, window_low +
+    // window_span), the envelope changes only by plain steps of `window_rate` (a rate code
+    // tested against the frame's due mask), falling exponentially if `window_attack`.
+    // window_rate == kRateSlow sends the next update through the full logic.
+    uint32_t window_rate;
+    int32_t window_low;
+    uint32_t window_span;
+    int32_t window_attack;
+    // Read by the full envelope logic and by register writes.
     EnvelopePhase envelope;
     bool key_on;
-    uint8_t sustain_level;     // SL as the 5-bit level bits 8-4 it waits for (15 means 31)
-    std::array<uint8_t, 4> rate;  // coded rate of each envelope phase
+    uint8_t sustain_level;         // SL as the level bits 8-4 it waits for (15 means 31)
+    std::array<uint8_t, 4> rate;   // rate code of each envelope phase
+    int32_t attenuation;           // total_attenuation without the tremolo
+    int32_t tremolo_mask;          // -1 when AM is set
+    std::array<uint32_t, 8> step;  // phase step at each of the eight vibrato positions
   };
 
   struct Channel {
@@ -78,19 +86,23 @@ class Chip {
     int32_t carrier_input_mask;  // 1023 in FM connection: the modulator drives the carrier
   };
 
-  // The time base of one frame (envelope timer row, tremolo, vibrato position).
+  // The time base of one frame.
   struct Frame {
-    const uint8_t* envelope_steps;
-    int32_t tremolo;   // 0..105 before the depth shift
-    uint32_t vibrato;  // 0..7
+    uint64_t envelope_due;           // rate codes that step in this frame
+    const uint8_t* envelope_steps;   // their step sizes
+    int32_t tremolo;                 // 0..105 before the depth shift
+    uint32_t vibrato;                // 0..7
   };
 
   template <bool kDac>
   void Render(int16_t* out, size_t count);
-  int32_t Operator(Slot& slot, const Frame& frame, int32_t tremolo, int32_t offset, int32_t& mute);
-  int32_t SlowEnvelopeStep(Slot& slot, const Frame& frame);
-  static void PlanFastPath(Slot& slot);
+  int32_t Operator(Slot& slot, const Frame& frame, int32_t offset);
+  void EnvelopeStep(Slot& slot, const Frame& frame);
+  void FullEnvelopeStep(Slot& slot, const Frame& frame);
+  static void PlanWindow(Slot& slot);
   void AdvanceFrame();
+  void ApplyTremolo(FrameGroup group, int32_t tremolo);
+  void ApplyVibrato(FrameGroup group, uint32_t vibrato);
 
   void UpdateSlot(int slot);
   void UpdateChannel(int channel);
@@ -98,9 +110,8 @@ class Chip {
   void AdvanceTimers(size_t samples);
 
   std::array<uint8_t, 256> registers_;
-  std::array<Slot, 18> slots_;
+  std::array<Slot, 18> slots_;  // by channel: modulator of channel c at 2c, carrier at 2c + 1
   std::array<Channel, 9> channels_;
-  int32_t tremolo_shift_;
 
   // Time base. `frame_info_` describes frame number `frame_`, which slots 15-17 use in the
   // coming sample; slots 0-14 use the frame after it.
@@ -109,6 +120,9 @@ class Chip {
   bool envelope_timer_wrapped_;
   uint32_t tremolo_counter_;
   Frame frame_info_;
+  int32_t tremolo_shift_;                   // 2 deep, 4 shallow
+  std::array<int32_t, 2> applied_tremolo_;  // the tremolo in total_attenuation, by group
+  std::array<uint32_t, 2> applied_vibrato_; // the vibrato position of current_step, by group
 
   // Timers: 80 us (4 samples) and 320 us (16 samples) per count.
   uint64_t sample_count_;

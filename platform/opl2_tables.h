@@ -58,51 +58,58 @@ inline constexpr std::array<uint8_t, 16> kKeyScaleLevel = {0, 24, 32, 37, 40, 43
 
 // --- derived tables ---
 
-// Operator magnitude before the octave shift: 2 * (1024 + exp(255 - (A mod 256))).
-// The magnitude of attenuation A is kExpMagnitude[A & 255] >> (A >> 8).
-inline constexpr std::array<int32_t, 256> kExpMagnitude = [] {
-  std::array<int32_t, 256> t{};
-  for (int i = 0; i < 256; ++i) t[i] = 2 * (1024 + kExp[255 - i]);
+// Operator magnitude for a total attenuation A (log-sine + 8 * envelope attenuation) in
+// 1/256 octaves: 2 * (1024 + exp(255 - (A mod 256))) >> (A / 256). It is 0 from A = 3072
+// on, so callers clamp A to kSilentAttenuation.
+inline constexpr int kSilentAttenuation = 3072;
+inline constexpr std::array<int16_t, kSilentAttenuation + 1> kMagnitude = [] {
+  std::array<int16_t, kSilentAttenuation + 1> t{};
+  for (int a = 0; a <= kSilentAttenuation; ++a) t[a] = int16_t((2 * (1024 + kExp[255 - (a & 255)])) >> (a >> 8));
   return t;
 }();
 
 // One period of each waveform, indexed by the 10-bit phase: bits 0-14 the log-sine
-// attenuation, bit 15 set for the negative half of the sine. Silent parts carry an
+// attenuation, the sign bit set for the negative half of the sine. Silent parts carry an
 // attenuation so large that the magnitude is exactly 0.
 inline constexpr uint16_t kWaveNegative = 0x8000;
-inline constexpr uint16_t kWaveSilent = 4095;
-inline constexpr std::array<std::array<uint16_t, 1024>, 4> kWaves = [] {
-  std::array<std::array<uint16_t, 1024>, 4> t{};
+inline constexpr uint16_t kWaveSilent = kSilentAttenuation;
+inline constexpr std::array<std::array<int16_t, 1024>, 4> kWaves = [] {
+  std::array<std::array<int16_t, 1024>, 4> t{};
   for (int i = 0; i < 1024; ++i) {
     const bool second_half = (i >> 9) & 1;
     const bool falling_quarter = (i >> 8) & 1;
     const uint16_t log_sin = kLogSin[falling_quarter ? 255 - (i & 255) : (i & 255)];
-    t[0][i] = second_half ? uint16_t(log_sin | kWaveNegative) : log_sin;  // sine
-    t[1][i] = second_half ? kWaveSilent : log_sin;                         // half sine
-    t[2][i] = log_sin;                                                     // absolute sine
-    t[3][i] = falling_quarter ? kWaveSilent : log_sin;                     // pulse sine
+    t[0][i] = int16_t(second_half ? log_sin | kWaveNegative : log_sin);  // sine
+    t[1][i] = int16_t(second_half ? kWaveSilent : log_sin);                // half sine
+    t[2][i] = int16_t(log_sin);                                            // absolute sine
+    t[3][i] = int16_t(falling_quarter ? kWaveSilent : log_sin);            // pulse sine
   }
   return t;
 }();
 
 // Envelope step sizes. A rate is coded as 4 * h + lo (h = effective rate 1..15 after key
-// scaling, lo = low key-scale bits); kRateFrozen stands for rate 0, which never steps.
-inline constexpr int kRateFrozen = 64;
-inline constexpr int kRateRowSize = 72;
-// Rows by frame parity, envelope timer bits 0-1 (t) and the position of the timer's
-// lowest set bit (z = 0..13).
+// scaling, lo = low key-scale bits). h is never 0, which leaves two special codes:
+// kRateFrozen for rate 0, which never steps, and kRateSlow, which the per-sample path
+// treats as "due" in every frame.
+inline constexpr int kRateFrozen = 0;
+inline constexpr int kRateSlow = 1;
+inline constexpr int kRateCodes = 64;
+// One row per time base state: frame parity, envelope timer bits 0-1 (t) and the
+// position of the timer's lowest set bit (z = 0..13).
 inline constexpr int kTimerPositions = 14;
-inline constexpr int RateRow(bool odd_frame, uint32_t t, uint32_t z) {
+inline constexpr int kEnvelopeRows = 2 * 4 * kTimerPositions;
+inline constexpr int EnvelopeRow(bool odd_frame, uint32_t t, uint32_t z) {
   return ((odd_frame ? 4 : 0) + int(t)) * kTimerPositions + int(z);
 }
 
-inline constexpr std::array<uint8_t, 2 * 4 * kTimerPositions * kRateRowSize> kEnvelopeSteps = [] {
-  std::array<uint8_t, 2 * 4 * kTimerPositions * kRateRowSize> table{};
+// The step size u (0, 1, 2 or 4) of every rate code in every row.
+inline constexpr std::array<std::array<uint8_t, kRateCodes>, kEnvelopeRows> kEnvelopeSteps = [] {
+  std::array<std::array<uint8_t, kRateCodes>, kEnvelopeRows> table{};
   for (int odd = 0; odd < 2; ++odd) {
     for (uint32_t t = 0; t < 4; ++t) {
       for (uint32_t z = 0; z < kTimerPositions; ++z) {
-        uint8_t* row = &table[RateRow(odd, t, z) * kRateRowSize];
-        for (int rate = 0; rate < kRateFrozen; ++rate) {
+        auto& row = table[EnvelopeRow(odd, t, z)];
+        for (int rate = 4; rate < kRateCodes; ++rate) {
           const uint32_t h = rate >> 2, lo = rate & 3;
           // Q: the extra updates of the low key-scale bits at high rates.
           const bool q = lo == 1 ? t == 0 : lo == 2 ? (t == 0 || t == 2) : lo == 3 ? t != 3 : false;
@@ -125,6 +132,17 @@ inline constexpr std::array<uint8_t, 2 * 4 * kTimerPositions * kRateRowSize> kEn
     }
   }
   return table;
+}();
+
+// For every row, the rate codes that are due (step), as a bit mask; kRateSlow always is.
+inline constexpr std::array<uint64_t, kEnvelopeRows> kEnvelopeDue = [] {
+  std::array<uint64_t, kEnvelopeRows> masks{};
+  for (int row = 0; row < kEnvelopeRows; ++row) {
+    masks[row] = uint64_t(1) << kRateSlow;
+    for (int rate = 0; rate < kRateCodes; ++rate)
+      if (kEnvelopeSteps[row][rate] != 0) masks[row] |= uint64_t(1) << rate;
+  }
+  return masks;
 }();
 
 }  // namespace opl2::tables
