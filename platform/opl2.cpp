@@ -58,6 +58,17 @@ constexpr uint8_t RateCode(int r, int ks) {
 }
 constexpr bool InstantAttack(int rate_code) { return (rate_code >> 2) == 15; }
 
+template <typename Slot>
+void SetLevel(Slot& slot, int32_t level) {
+  slot.level = level;
+  slot.output_attenuation = uint32_t(8 * (level + slot.total_attenuation));
+}
+template <typename Slot>
+void SetTotalAttenuation(Slot& slot, int32_t total) {
+  slot.total_attenuation = total;
+  slot.output_attenuation = uint32_t(8 * (slot.level + total));
+}
+
 }  // namespace
 
 Chip::Chip() { Reset(); }
@@ -76,7 +87,7 @@ void Chip::Reset() {
 
   for (int s = 0; s < 18; ++s) {
     slots_[s] = Slot{};
-    slots_[s].level = kMaxLevel;
+    SetLevel(slots_[s], kMaxLevel);
     slots_[s].phase = 0;
     slots_[s].envelope = kRelease;
     UpdateSlot(s);
@@ -163,7 +174,7 @@ void Chip::UpdateSlot(int storage) {
   static constexpr int kKslFactor[4] = {0, 2, 1, 4};
   slot.attenuation = kKslFactor[r40 >> 6] * ksl_base + 4 * (r40 & 0x3F);
   slot.tremolo_mask = (r20 & 0x80) ? -1 : 0;
-  slot.total_attenuation = slot.attenuation + (applied_tremolo_[group] & slot.tremolo_mask);
+  SetTotalAttenuation(slot, slot.attenuation + (applied_tremolo_[group] & slot.tremolo_mask));
   slot.wave = kWaves[registers_[0xE0 + offset] & 3].data();
 
   // Phase step at each vibrato position: the F-number moves by fnum >> 7..9 (not wrapped),
@@ -271,7 +282,7 @@ void Chip::FullEnvelopeStep(Slot& slot, const Frame& frame) {
     next_level = level;
 
   if (key_on_event) slot.phase = 0;  // restarts, and is advanced by one step in this sample
-  slot.level = next_level;
+  SetLevel(slot, next_level);
   slot.envelope = next;
   PlanWindow(slot);
   // The window's mute holds from the next sample on; this sample has its own.
@@ -290,7 +301,7 @@ inline void Chip::EnvelopeStep(Slot& slot, const Frame& frame) {
   const int32_t u = frame.envelope_steps[slot.window_rate];
   // Attack: level - ceil((level + 1) * u / 8); otherwise level + u.
   const int32_t next = level + (((slot.window_attack ? ~level : 8) * u) >> 3);
-  slot.level = next;
+  SetLevel(slot, next);
   if (uint32_t(next - slot.window_low) >= slot.window_span) slot.window_rate = kRateSlow;
 }
 
@@ -300,9 +311,9 @@ inline void Chip::EnvelopeStep(Slot& slot, const Frame& frame) {
 // Returns the output value; the slot's keep_mask then says whether it is in the sum.
 inline int32_t Chip::Operator(Slot& slot, const Frame& frame, int32_t offset) {
   const int32_t wave = slot.wave[((slot.phase >> 9) + uint32_t(offset)) & 1023];
-  const int32_t attenuation = (wave & 0x7FFF) + 8 * (slot.level + slot.total_attenuation);
+  const uint32_t attenuation = uint32_t(wave & 0x7FFF) + slot.output_attenuation;
   // Magnitude, and the one's complement for the negative half of the sine.
-  const int32_t value = kMagnitude[std::min(attenuation, kSilentAttenuation)] ^ (wave >> 15);
+  const int32_t value = kMagnitude[std::min(attenuation, uint32_t(kSilentAttenuation))] ^ (wave >> 15);
 
   if ((frame.envelope_due >> slot.window_rate) & 1) EnvelopeStep(slot, frame);
   slot.phase = (slot.phase + slot.current_step) & kPhaseMask;
@@ -340,7 +351,7 @@ void Chip::ApplyTremolo(FrameGroup group, int32_t tremolo) {
   applied_tremolo_[group] = tremolo;
   for (int s = 0; s < 18; ++s) {
     if (IsEarly(s) != (group == kEarly)) continue;
-    slots_[s].total_attenuation = slots_[s].attenuation + (tremolo & slots_[s].tremolo_mask);
+    SetTotalAttenuation(slots_[s], slots_[s].attenuation + (tremolo & slots_[s].tremolo_mask));
   }
 }
 

@@ -54,9 +54,8 @@ class Chip {
 
   struct Slot {
     // Read on every sample.
-    int32_t level;              // envelope attenuation L in 0.1875 dB units, 0..511
-    uint32_t phase;             // 19-bit phase accumulator
-    int32_t total_attenuation;  // key-scale level + 4 * TL + tremolo (when AM)
+    uint32_t output_attenuation;  // 8 * (level + total_attenuation): log-sine units
+    uint32_t phase;               // 19-bit phase accumulator
     int32_t keep_mask;          // 0 while muted (left out of the sum), else -1
     const int16_t* wave;        // the selected waveform
     uint32_t current_step;      // phase step at the vibrato position of the slot's frame
@@ -68,6 +67,8 @@ class Chip {
     int32_t window_low;
     uint32_t window_span;
     int32_t window_attack;
+    int32_t level;                // envelope attenuation L in 0.1875 dB units, 0..511
+    int32_t total_attenuation;    // key-scale level + 4 * TL + tremolo (when AM)
     // Read by the full envelope logic and by register writes.
     EnvelopePhase envelope;
     bool key_on;

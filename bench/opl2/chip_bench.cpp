@@ -1,8 +1,10 @@
 // Samples per second of one core with all nine channels sounding: deep tremolo and vibrato
 // everywhere, feedback, all four waveforms, FM and additive channels, and envelopes in
-// motion (the notes are struck again every 4,096 samples, as music would).
+// motion: the notes are struck again every 4,096 samples, as music would, or every 256
+// for a busier envelope.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/opl2.h"
@@ -34,14 +36,17 @@ void KeyAll(opl2::Chip& chip, bool on) {
   for (int c = 0; c < 9; ++c) chip.Write(0xB0 + c, uint8_t((on ? 0x20 : 0) | (3 + c % 4) << 2 | 1));
 }
 
+// state.range(0): samples between strikes of the notes.
 void BM_NineChannels(benchmark::State& state) {
   opl2::Chip chip;
   SetUpNineVoices(chip);
   KeyAll(chip, true);
-  std::vector<int16_t> buffer(1024);
-  int blocks = 0;
+  const size_t strike_every = size_t(state.range(0));
+  std::vector<int16_t> buffer(std::min<size_t>(strike_every, 1024));
+  size_t since_strike = 0;
   for (auto _ : state) {
-    if (++blocks % 4 == 0) {  // strike the notes again
+    if ((since_strike += buffer.size()) >= strike_every) {
+      since_strike = 0;
       KeyAll(chip, false);
       chip.Generate(buffer.data(), 1);
       KeyAll(chip, true);
@@ -51,7 +56,7 @@ void BM_NineChannels(benchmark::State& state) {
   }
   state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(buffer.size()));
 }
-BENCHMARK(BM_NineChannels);
+BENCHMARK(BM_NineChannels)->Arg(4096)->Arg(256);
 
 }  // namespace
 
