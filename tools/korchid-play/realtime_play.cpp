@@ -1,0 +1,35 @@
+#include "tools/korchid-play/realtime_play.h"
+
+#include "music/player.h"
+#include "platform/pc.h"
+#include "platform/sdl_host.h"
+
+namespace {
+
+// The program that runs on the machine takes no arguments: its module waits here.
+std::vector<uint8_t> g_module;
+
+void WaitForRetrace() {
+  while (pc::In(pc::kInputStatus1) & pc::kRetraceBit) {
+  }
+  while (!(pc::In(pc::kInputStatus1) & pc::kRetraceBit)) {
+  }
+}
+
+// Like the intro, without the pictures: the music plays until the Esc press code arrives.
+void PlayerProgram() {
+  ClearPlayerGlobals();
+  StartMusic(g_module.data(), uint16_t(g_module.size()));
+  while (pc::In(pc::kKeyboardData) != pc::kScanEscPress) WaitForRetrace();
+  StopMusic();
+}
+
+}  // namespace
+
+int PlayRealTime(const std::vector<uint8_t>& module) {
+  g_module = module;
+  pc::RealTimeOptions options;
+  options.title = "korchid-play";
+  options.window = false;
+  return pc::RunRealTime(&PlayerProgram, options);
+}
