@@ -1,0 +1,46 @@
+// korchid-capture's command line.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tools/korchid-capture/frame_list.h"
+
+namespace capture {
+
+constexpr int64_t kCaptionCycleFrames = 1536;  // one pass through every caption line
+constexpr int64_t kMostFrames = 100'000'000;   // about 16 days of show
+// BIOS ticks since midnight at power-on; the intro draws its colours from the time of day.
+constexpr uint32_t kDefaultSeed = 1'000'000;
+
+struct CaptureOptions {
+  int64_t frames = kCaptionCycleFrames;
+  std::optional<int64_t> esc_at;
+  std::optional<FrameList> png;
+  bool loading = false;
+  bool dump_memory = false;
+  std::string wav_path;
+  std::string video_path;
+  std::filesystem::path out_dir = ".";
+  uint32_t seed = kDefaultSeed;
+  bool help = false;
+
+  // The last frame drawn: Esc ends the show right after it.
+  int64_t LastFrame() const { return esc_at.value_or(frames); }
+};
+
+struct ParsedOptions {
+  std::optional<CaptureOptions> options;  // set when the command line is right
+  std::string error;                      // otherwise, what is wrong with it
+};
+
+// Parses the arguments after the program name. Checks everything that does not need the
+// file system: numbers, ranges, and options that contradict each other.
+ParsedOptions ParseCaptureOptions(const std::vector<std::string>& args);
+
+std::string CaptureUsage();
+
+}  // namespace capture

@@ -1,0 +1,19 @@
+// One capture from start to end: checks the options against the file system, runs the
+// show, writes the files under passing names and gives them their names when all is done.
+#pragma once
+
+#include "tools/korchid-capture/capture_options.h"
+#include "tools/korchid-capture/show_recorder.h"
+
+namespace capture {
+
+enum ExitStatus : int {
+  kDone = 0,
+  kFailed = 1,       // a file could not be written, ffmpeg failed, or the program stopped
+  kBadOptions = 2,   // nothing has been written
+  kInterrupted = 130,
+};
+
+ExitStatus RunCapture(const CaptureOptions& options, const ShowProgram& program);
+
+}  // namespace capture

@@ -1,0 +1,143 @@
+#include "tools/korchid-capture/video_encoder.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <numeric>
+#include <sstream>
+
+#include "platform/timing.h"
+
+extern char** environ;
+
+namespace capture {
+namespace {
+
+constexpr const char* kPictureFilter = "scale=1600:1200:flags=neighbor,format=yuv420p";
+
+// Starts the program with the given arguments; its standard input is stdin_fd when that is
+// not -1. Returns the process id, or -1.
+pid_t Spawn(const std::vector<std::string>& args, int stdin_fd, int close_fd) {
+  std::vector<char*> argv;
+  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (stdin_fd != -1) {
+    posix_spawn_file_actions_adddup2(&actions, stdin_fd, STDIN_FILENO);
+    posix_spawn_file_actions_addclose(&actions, stdin_fd);
+  }
+  if (close_fd != -1) posix_spawn_file_actions_addclose(&actions, close_fd);
+  pid_t pid = -1;
+  const int status = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  return status == 0 ? pid : -1;
+}
+
+// Waits for the process; true when it exited with status 0.
+bool WaitSucceeded(pid_t pid) {
+  int status = 0;
+  while (waitpid(pid, &status, 0) == -1) {
+    if (errno != EINTR) return false;
+  }
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+bool WriteAll(int fd, const uint8_t* data, size_t size) {
+  while (size > 0) {
+    const ssize_t n = write(fd, data, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data += n;
+    size -= size_t(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string VideoEncoder::FindFfmpeg() {
+  const char* path = std::getenv("PATH");
+  std::stringstream folders(path != nullptr ? path : "");
+  std::string folder;
+  while (std::getline(folders, folder, ':')) {
+    if (folder.empty()) continue;
+    const std::string candidate = folder + "/ffmpeg";
+    if (access(candidate.c_str(), X_OK) == 0) return candidate;
+  }
+  return {};
+}
+
+std::string VideoEncoder::FrameRate() {
+  // Timer clocks a second over timer clocks a frame: (kChipClockHz / 3) / (num / den).
+  const int64_t num = pc::timing::kChipClockHz * pc::timing::kFrameClocksDen;
+  const int64_t den = 3 * pc::timing::kFrameClocksNum;
+  const int64_t common = std::gcd(num, den);
+  return std::to_string(num / common) + "/" + std::to_string(den / common);
+}
+
+VideoEncoder::~VideoEncoder() {
+  if (pipe_ != -1) close(pipe_);
+  if (encoder_ != -1) {
+    kill(encoder_, SIGTERM);
+    WaitSucceeded(encoder_);
+  }
+}
+
+std::string VideoEncoder::Start(const std::filesystem::path& pictures_path) {
+  pictures_path_ = pictures_path;
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) return std::string("pipe: ") + std::strerror(errno);
+  signal(SIGPIPE, SIG_IGN);  // an encoder that dies shows as a failed write instead
+  encoder_ = Spawn({ffmpeg_, "-hide_banner", "-loglevel", "error", "-y",
+                    "-f", "rawvideo", "-pixel_format", "rgb24", "-video_size", "320x200",
+                    "-framerate", FrameRate(), "-i", "pipe:0",
+                    "-vf", kPictureFilter, "-c:v", "libx264", "-preset", "veryfast",
+                    "-crf", "16", "-an", "-f", "mp4", pictures_path.string()},
+                   fds[0], fds[1]);
+  close(fds[0]);
+  pipe_ = fds[1];
+  if (encoder_ == -1) return ffmpeg_ + ": cannot be started";
+  rgb_.resize(kPictureBytes * 3);
+  return {};
+}
+
+std::string VideoEncoder::AddPicture(const uint8_t* screen, const Dac& dac) {
+  uint8_t colours[768];
+  for (int i = 0; i < 768; ++i) colours[i] = WidenDacLevel(dac[i]);
+  for (size_t i = 0; i < kPictureBytes; ++i) std::memcpy(&rgb_[i * 3], &colours[screen[i] * 3], 3);
+  if (!WriteAll(pipe_, rgb_.data(), rgb_.size())) return "ffmpeg stopped taking pictures";
+  return {};
+}
+
+std::string VideoEncoder::EndPictures() {
+  close(pipe_);
+  pipe_ = -1;
+  const pid_t encoder = encoder_;
+  encoder_ = -1;
+  return WaitSucceeded(encoder) ? "" : "ffmpeg failed to encode the pictures";
+}
+
+std::string VideoEncoder::Finish(const std::filesystem::path& wav_path, int64_t first_sample,
+                                 const std::filesystem::path& video_path) {
+  if (std::string error = EndPictures(); !error.empty()) return error;
+  const std::string cut = "atrim=start_sample=" + std::to_string(first_sample) +
+                          ",asetpts=PTS-STARTPTS";
+  const pid_t muxer =
+      Spawn({ffmpeg_, "-hide_banner", "-loglevel", "error", "-nostdin", "-y",
+             "-i", pictures_path_.string(), "-i", wav_path.string(),
+             "-map", "0:v:0", "-map", "1:a:0", "-c:v", "copy",
+             "-af", cut, "-c:a", "aac", "-b:a", "192k", "-ar", "48000",
+             "-movflags", "+faststart", "-f", "mp4", video_path.string()},
+            -1, -1);
+  if (muxer == -1) return ffmpeg_ + ": cannot be started";
+  return WaitSucceeded(muxer) ? "" : "ffmpeg failed to join the sound to the pictures";
+}
+
+}  // namespace capture
