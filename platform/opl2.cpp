@@ -116,7 +116,7 @@ void Chip::Write(uint8_t reg, uint8_t value) {
   registers_[reg] = value;
 
   switch (reg & 0xE0) {
-    case 0x00:
+    case 0x00:  // 01h: only the waveform enable (read above) matters; 02h, 03h: presets
       if (reg == 0x04) WriteTimerControl(value);
       if (reg == 0x08)
         for (int s = 0; s < 18; ++s) UpdateSlot(s);  // NTS changes every key-scale value
@@ -129,7 +129,7 @@ void Chip::Write(uint8_t reg, uint8_t value) {
       if (const int storage = kStorageOfOffset[reg & 0x1F]; storage >= 0) UpdateSlot(storage);
       break;
     case 0xA0:  // A0h-A8h, B0h-B8h and the depth register BDh
-      if (reg == 0xBD) {
+      if (reg == 0xBD) {  // depths only: the rhythm bits 5-0 are not modelled
         tremolo_shift_ = (value & 0x80) ? 2 : 4;
         for (int s = 0; s < 18; ++s) UpdateSlot(s);  // vibrato depth
       } else if ((reg & 0x0F) < 9) {

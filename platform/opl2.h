@@ -54,25 +54,26 @@ class Chip {
 
   struct Slot {
     // Read on every sample.
-    uint32_t output_attenuation;  // 8 * (level + total_attenuation): log-sine units
+    uint32_t output_attenuation;  // 8 * (level + total_attenuation), in log-sine units
     uint32_t phase;               // 19-bit phase accumulator
-    int32_t keep_mask;          // 0 while muted (left out of the sum), else -1
-    const int16_t* wave;        // the selected waveform
-    uint32_t current_step;      // phase step at the vibrato position of the slot's frame
+    uint32_t current_step;        // phase step at the vibrato position of the slot's frame
+    const int16_t* wave;          // the selected waveform
+    int32_t keep_mask;            // 0 while muted (left out of the sum), else -1
     // The envelope's "window": while the level stays in [window_low, window_low +
-    // window_span), the envelope changes only by plain steps of `window_rate` (a rate code
-    // tested against the frame's due mask), falling exponentially if `window_attack`.
-    // window_rate == kRateSlow sends the next update through the full logic.
+    // window_span), it changes only by plain steps of the rate code `window_rate`, due in
+    // the frames whose due mask has its bit; falling exponentially if `window_attack`.
+    // kRateSlow sends the next update through the full envelope logic.
     uint32_t window_rate;
+    // Read when the envelope is due.
     int32_t window_low;
     uint32_t window_span;
     int32_t window_attack;
-    int32_t level;                // envelope attenuation L in 0.1875 dB units, 0..511
-    int32_t total_attenuation;    // key-scale level + 4 * TL + tremolo (when AM)
-    // Read by the full envelope logic and by register writes.
+    int32_t level;              // envelope attenuation L in 0.1875 dB units, 0..511
+    int32_t total_attenuation;  // key-scale level + 4 * TL + tremolo (when AM)
     EnvelopePhase envelope;
     bool key_on;
-    uint8_t sustain_level;         // SL as the level bits 8-4 it waits for (15 means 31)
+    uint8_t sustain_level;      // the value of level bits 8-4 that ends the decay (SL; 15 means 31)
+    // Read on register writes and when the tremolo or vibrato moves.
     std::array<uint8_t, 4> rate;   // rate code of each envelope phase
     int32_t attenuation;           // total_attenuation without the tremolo
     int32_t tremolo_mask;          // -1 when AM is set
@@ -105,7 +106,7 @@ class Chip {
   void ApplyTremolo(FrameGroup group, int32_t tremolo);
   void ApplyVibrato(FrameGroup group, uint32_t vibrato);
 
-  void UpdateSlot(int slot);
+  void UpdateSlot(int storage);
   void UpdateChannel(int channel);
   void WriteTimerControl(uint8_t value);
   void AdvanceTimers(size_t samples);
@@ -123,7 +124,7 @@ class Chip {
   Frame frame_info_;
   int32_t tremolo_shift_;                   // 2 deep, 4 shallow
   std::array<int32_t, 2> applied_tremolo_;  // the tremolo in total_attenuation, by group
-  std::array<uint32_t, 2> applied_vibrato_; // the vibrato position of current_step, by group
+  std::array<uint32_t, 2> applied_vibrato_;  // the vibrato position in current_step, by group
 
   // Timers: 80 us (4 samples) and 320 us (16 samples) per count.
   uint64_t sample_count_;
