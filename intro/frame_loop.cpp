@@ -12,8 +12,8 @@
 
 namespace {
 
-constexpr int16_t kCaptionFrames = 79;       // captions 2..10
-constexpr int16_t kLateCaptionFrames = 55;   // captions 11..25
+constexpr int16_t kCaptionFrames = 79;      // captions 2..10
+constexpr int16_t kLateCaptionFrames = 55;  // captions 11..25
 constexpr int kLastLongCaption = 10;
 constexpr int16_t kCaptionRiseFrames = 29;  // frames of rising and sinking
 constexpr uint16_t kPathRestart = 127;      // the path runs 1..126

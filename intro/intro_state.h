@@ -10,7 +10,7 @@
 #include "video/glyph_atlas.h"
 #include "video/text_renderer.h"
 
-constexpr int kPathSteps = 128;    // PathSin, PathCos: indices 1..128
+constexpr int kPathSteps = 128;     // PathSin, PathCos: indices 1..128
 constexpr int kWaveEntries = 3001;  // WaveSin, WaveCos: indices 0..3000
 constexpr int kPaletteBytes = 768;  // 256 entries of red, green, blue
 

@@ -6,8 +6,8 @@ uint32_t RandomSeed;
 
 void Randomize() {
   const pc::TimeOfDay now = pc::GetTime();
-  RandomSeed = uint32_t(now.hour) << 24 | uint32_t(now.minute) << 16 |
-               uint32_t(now.second) << 8 | now.hundredths;
+  RandomSeed = uint32_t(now.hour) << 24 | uint32_t(now.minute) << 16 | uint32_t(now.second) << 8 |
+               now.hundredths;
 }
 
 uint16_t Random(uint16_t range) {

@@ -5,8 +5,8 @@
 #include <cstdint>
 
 constexpr int kGlyphSize = 8;
-constexpr int kFirstCustomCode = 65;  // 'A'
-constexpr int kLastCustomCode = 122;  // 'z'
+constexpr int kFirstCustomCode = 65;                                       // 'A'
+constexpr int kLastCustomCode = 122;                                       // 'z'
 constexpr int kCustomGlyphCount = kLastCustomCode - kFirstCustomCode + 1;  // 58
 
 extern uint8_t GlyphAtlas[256][kGlyphSize][kGlyphSize];

@@ -26,8 +26,16 @@ TEST_F(DisplayTest, StartPaletteHasItsTellingEntries) {
     int index;
     uint8_t green;
   };
-  for (const Entry e : {Entry{0, 0}, {2, 0}, {127, 0}, {128, 0}, {129, 0}, {130, 1}, {180, 26},
-                        {250, 61}, {254, 63}, {255, 63}}) {
+  for (const Entry e : {Entry{0, 0},
+                        {2, 0},
+                        {127, 0},
+                        {128, 0},
+                        {129, 0},
+                        {130, 1},
+                        {180, 26},
+                        {250, 61},
+                        {254, 63},
+                        {255, 63}}) {
     SCOPED_TRACE(e.index);
     EXPECT_EQ(machine_.dac()[e.index * 3 + 0], 0);
     EXPECT_EQ(machine_.dac()[e.index * 3 + 1], e.green);

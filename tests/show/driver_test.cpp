@@ -8,7 +8,8 @@
 
 namespace {
 
-ptrdiff_t IndexOf(const std::vector<std::string>& trace, const std::string& event, size_t from = 0) {
+ptrdiff_t IndexOf(const std::vector<std::string>& trace, const std::string& event,
+                  size_t from = 0) {
   const auto it = std::find(trace.begin() + ptrdiff_t(from), trace.end(), event);
   return it == trace.end() ? -1 : it - trace.begin();
 }

@@ -34,9 +34,9 @@ std::vector<uint8_t> CaptionMask(int caption) {
 // before, over the surface of the start-up.
 std::vector<uint8_t> ExpectedCaptionRows(const ShowRecording& show, int caption, int rising,
                                          int previous, int sinking) {
-  std::vector<uint8_t> rows(show.loop_start.height_field.begin() + kCaptionTop * 320,
-                            show.loop_start.height_field.begin() + kCaptionTop * 320 +
-                                kCaptionBytes);
+  std::vector<uint8_t> rows(
+      show.loop_start.height_field.begin() + kCaptionTop * 320,
+      show.loop_start.height_field.begin() + kCaptionTop * 320 + kCaptionBytes);
   const std::vector<uint8_t> now = CaptionMask(caption), before = CaptionMask(previous);
   for (int i = 0; i < kCaptionBytes; ++i) {
     rows[i] = uint8_t(rows[i] + (now[i] && before[i] ? 29 : rising * now[i] + sinking * before[i]));
@@ -56,8 +56,8 @@ TEST(FrameLoop, CaptionsBeginOnTheirScheduledFrames) {
     if (show.frame[i].caption_timer == 1) starts.push_back(int(i) + 1);
   EXPECT_EQ(starts, CaptionStarts(3200));
   ASSERT_GE(starts.size(), 25u);
-  EXPECT_EQ(starts[0], 1);      // caption 2
-  EXPECT_EQ(starts[9], 712);    // caption 11, the first of 55 frames
+  EXPECT_EQ(starts[0], 1);    // caption 2
+  EXPECT_EQ(starts[9], 712);  // caption 11, the first of 55 frames
   EXPECT_EQ(starts[10], 767);
   EXPECT_EQ(starts[24], 1537);  // caption 2 again
 }
@@ -83,19 +83,25 @@ TEST(FrameLoop, CaptionsRiseAndSinkOneLevelPerFrame) {
   struct Stage {
     int frame, caption, rising, sinking;
   };
-  for (const Stage s : {Stage{1, 2, 1, 0}, {2, 2, 2, 0}, {29, 2, 29, 0}, {30, 2, 29, 0},
-                        {79, 2, 29, 0}, {80, 3, 1, 28}, {94, 3, 15, 14}, {107, 3, 28, 1},
+  for (const Stage s : {Stage{1, 2, 1, 0},
+                        {2, 2, 2, 0},
+                        {29, 2, 29, 0},
+                        {30, 2, 29, 0},
+                        {79, 2, 29, 0},
+                        {80, 3, 1, 28},
+                        {94, 3, 15, 14},
+                        {107, 3, 28, 1},
                         {108, 3, 29, 0}}) {
     SCOPED_TRACE(s.frame);
     EXPECT_EQ(CaptionRowsAt(show, s.frame),
               ExpectedCaptionRows(show, s.caption, s.rising, s.caption - 1, s.sinking));
     // Nothing outside the caption rows changes.
     const std::vector<uint8_t>& h = show.memory.at(s.frame).height_field;
-    EXPECT_TRUE(std::equal(h.begin(), h.begin() + kCaptionTop * 320,
-                           show.loop_start.height_field.begin()));
-    EXPECT_TRUE(std::equal(h.begin() + kCaptionTop * 320 + kCaptionBytes, h.end(),
-                           show.loop_start.height_field.begin() + kCaptionTop * 320 +
-                               kCaptionBytes));
+    EXPECT_TRUE(
+        std::equal(h.begin(), h.begin() + kCaptionTop * 320, show.loop_start.height_field.begin()));
+    EXPECT_TRUE(
+        std::equal(h.begin() + kCaptionTop * 320 + kCaptionBytes, h.end(),
+                   show.loop_start.height_field.begin() + kCaptionTop * 320 + kCaptionBytes));
   }
 }
 

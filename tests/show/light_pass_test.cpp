@@ -31,8 +31,8 @@ TEST_F(LightPassTest, PathPositions) {
     uint16_t index;
     int x, y;
   };
-  for (const Step s : {Step{1, 239, 104}, {2, 238, 109}, {16, 157, 149}, {31, 80, 102},
-                       {47, 159, 50}}) {
+  for (const Step s :
+       {Step{1, 239, 104}, {2, 238, 109}, {16, 157, 149}, {31, 80, 102}, {47, 159, 50}}) {
     UpdateLightPosition(s.index);
     EXPECT_EQ(LightX, s.x) << "index " << s.index;
     EXPECT_EQ(LightY, s.y) << "index " << s.index;
@@ -44,35 +44,40 @@ TEST_F(LightPassTest, FlatSurfaceGivesTheDiamondOfTheNamedPixels) {
   struct Pixel {
     int light_x, light_y, x, y, value;
   };
-  for (const Pixel p : {Pixel{239, 104, 239, 104, 254}, {239, 104, 139, 104, 154},
-                        {159, 50, 300, 180, 1}, {159, 50, 286, 177, 0}}) {
+  for (const Pixel p : {Pixel{239, 104, 239, 104, 254},
+                        {239, 104, 139, 104, 154},
+                        {159, 50, 300, 180, 1},
+                        {159, 50, 286, 177, 0}}) {
     SetLight(p.light_x, p.light_y);
     RenderLightPass(uint16_t(p.x % 2));
     EXPECT_EQ(At(p.x, p.y), p.value) << p.x << "," << p.y;
   }
 }
 
-TEST_F(LightPassTest, ShadesOneParityOfTheWindowAndNothingElse) {
+TEST_F(LightPassTest, EveryVariantShadesOneParityOfTheWindowAndNothingElse) {
   std::mt19937 random(3);
   for (uint8_t& h : height_) h = uint8_t(random());
   SetLight(200, 60);
-  RenderLightPass(1);
-  for (int y = 0; y < 200; ++y) {
-    for (int x = 0; x < 320; ++x) {
-      const bool lit = x >= 3 && x % 2 == 1 && y >= 2 && y <= 190;
-      ASSERT_EQ(At(x, y), lit ? LightAt(height_.data(), x, y, 200, 60) : kUntouched)
-          << x << "," << y;
+  for (ShadeWindowFunction shade : AvailableShadeWindows()) {
+    std::fill(back_.begin(), back_.end(), kUntouched);
+    shade(1);
+    for (int y = 0; y < 200; ++y) {
+      for (int x = 0; x < 320; ++x) {
+        const bool lit = x >= 3 && x % 2 == 1 && y >= 2 && y <= 190;
+        ASSERT_EQ(At(x, y), lit ? LightAt(height_.data(), x, y, 200, 60) : kUntouched)
+            << x << "," << y;
+      }
     }
-  }
-  RenderLightPass(0);
-  for (int y = 0; y < 200; ++y) {
-    for (int x = 0; x < 320; ++x) {
-      const bool lit = x >= 2 && y >= 2 && y <= 190;
-      ASSERT_EQ(At(x, y), lit ? LightAt(height_.data(), x, y, 200, 60) : kUntouched)
-          << x << "," << y;
+    shade(0);
+    for (int y = 0; y < 200; ++y) {
+      for (int x = 0; x < 320; ++x) {
+        const bool lit = x >= 2 && y >= 2 && y <= 190;
+        ASSERT_EQ(At(x, y), lit ? LightAt(height_.data(), x, y, 200, 60) : kUntouched)
+            << x << "," << y;
+      }
     }
+    EXPECT_EQ(std::count(back_.begin(), back_.end(), 255), 0);
   }
-  EXPECT_EQ(std::count(back_.begin(), back_.end(), 255), 0);
 }
 
 TEST_F(LightPassTest, NeighboursAtTheEdgesOfTheWindow) {

@@ -34,7 +34,8 @@ TEST_F(PaletteCycleTest, GoalColourGradient) {
   for (int i = 0; i <= 150; ++i) {
     EXPECT_EQ(Entry(TargetPalette, 105 + i), (std::array{i * r / 150, i * g / 150, i * b / 150}));
   }
-  for (int index = 0; index <= 105; ++index) EXPECT_EQ(Entry(TargetPalette, index), (std::array{0, 0, 0}));
+  for (int index = 0; index <= 105; ++index)
+    EXPECT_EQ(Entry(TargetPalette, index), (std::array{0, 0, 0}));
 }
 
 TEST_F(PaletteCycleTest, BlackGoalTurnsTheTargetBlack) {
@@ -48,8 +49,8 @@ TEST_F(PaletteCycleTest, FadeStepsTowardsTheTargetNeverPast) {
   struct Case {
     uint8_t current, target, after;
   };
-  const Case cases[] = {{0, 0, 0}, {5, 5, 5}, {0, 62, 1}, {62, 0, 61}, {10, 11, 11}, {11, 10, 10},
-                        {63, 63, 63}};
+  const Case cases[] = {{0, 0, 0},    {5, 5, 5},    {0, 62, 1},  {62, 0, 61},
+                        {10, 11, 11}, {11, 10, 10}, {63, 63, 63}};
   uint8_t current[768] = {}, target[768] = {};
   for (size_t i = 0; i < std::size(cases); ++i) {
     current[i * 100] = cases[i].current;
@@ -57,8 +58,8 @@ TEST_F(PaletteCycleTest, FadeStepsTowardsTheTargetNeverPast) {
   }
   FadePaletteStep(current, target);
   for (size_t i = 0; i < std::size(cases); ++i) {
-    EXPECT_EQ(current[i * 100], cases[i].after) << int(cases[i].current) << "->"
-                                                << int(cases[i].target);
+    EXPECT_EQ(current[i * 100], cases[i].after)
+        << int(cases[i].current) << "->" << int(cases[i].target);
   }
 }
 

@@ -35,7 +35,7 @@ struct ShowOptions {
   std::map<int64_t, uint8_t> keys_at_retrace;  // the same by retrace, for the loading screen
   int esc_tap_frame = 0;  // Esc pressed and released again between the previous frame and this
   int refuse_block = 0;
-  std::set<int> memory_frames;  // frames of which to keep whole copies
+  std::set<int> memory_frames;   // frames of which to keep whole copies
   bool record_captions = false;  // relief under every caption once it has risen
 };
 
@@ -47,7 +47,7 @@ struct CaptionRelief {
 
 struct ShowRecording {
   int exit_status = -1;
-  int frames = 0;  // frames the loop ran
+  int frames = 0;                  // frames the loop ran
   std::vector<std::string> trace;  // the machine's services, and "dac" at the first DAC write
   std::vector<std::array<uint8_t, 3>> loading_dac2;  // DAC entry 2 at retraces 1, 2, ...
   bool loop_started = false;

@@ -65,9 +65,9 @@ TEST_F(TextRendererTest, ModesChangeCoveredPixelsOnly) {
     uint8_t mode, colour, before, after;
   };
   const Case cases[] = {
-      {"add wraps", kTextAdd, 30, 240, 14},      {"add", kTextAdd, 1, 100, 101},
-      {"set", kTextSet, 77, 200, 77},            {"darken wraps", kTextDarken, 0, 0, 255},
-      {"darken", kTextDarken, 0, 10, 9},         {"darken ignores colour", kTextDarken, 99, 10, 9},
+      {"add wraps", kTextAdd, 30, 240, 14}, {"add", kTextAdd, 1, 100, 101},
+      {"set", kTextSet, 77, 200, 77},       {"darken wraps", kTextDarken, 0, 0, 255},
+      {"darken", kTextDarken, 0, 10, 9},    {"darken ignores colour", kTextDarken, 99, 10, 9},
       {"unknown mode", 3, 5, 10, 10},
   };
   const std::vector<uint8_t> cover = TextCoverage("#QUIRT", 0, 85, 3, 4);

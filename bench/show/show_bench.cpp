@@ -1,0 +1,97 @@
+// The cost of the show's frame: the light pass alone, a whole frame's own work (all but the
+// retrace wait), and a plain 64,000-byte copy for scale.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "intro/frame_loop.h"
+#include "intro/intro_state.h"
+#include "intro/light_pass.h"
+#include "intro/startup.h"
+#include "platform/machine.h"
+
+namespace {
+
+// A host on which the retrace is always just beginning: the wait costs a few port reads.
+// It puts Esc on the keyboard port at a chosen retrace.
+class InstantHost final : public pc::Host {
+ public:
+  explicit InstantHost(pc::Machine& machine) : machine_(machine) { machine_.SetHost(this); }
+  ~InstantHost() override { machine_.SetHost(nullptr); }
+  uint8_t ReadInputStatus(bool polling) override {
+    if (polling) {
+      status_ ^= pc::kRetraceBit;
+      if (status_ && ++retraces_ == esc_at_) machine_.SetKeyboardLatch(pc::kScanEscPress);
+    }
+    return status_;
+  }
+  void EscAfter(int64_t frames) {
+    machine_.SetKeyboardLatch(0);
+    esc_at_ = retraces_ + frames;
+  }
+
+ private:
+  pc::Machine& machine_;
+  uint8_t status_ = 0;
+  int64_t retraces_ = 0;
+  int64_t esc_at_ = -1;
+};
+
+// The start-up up to the frame loop: tables, images, the generated and embossed surface.
+struct ShowSetUp {
+  std::unique_ptr<pc::Machine> machine = std::make_unique<pc::Machine>();
+  InstantHost host{*machine};
+  ShowSetUp() {
+    machine->MakeCurrent();
+    ClearIntroGlobals();
+    BuildGlyphAtlas();
+    BuildPathTables();
+    SetVideoMode(kGraphicsMode);
+    ObtainImages();
+    ClearImage(HeightField, 0);
+    ClearImage(BackBuffer, 0);
+    DrawTarget = HeightField;
+    BuildWaveTables();
+    GenerateHeightField();
+    DrawTitleLines();
+  }
+  ~ShowSetUp() { ReleaseImages(); }
+};
+
+void BM_PlainCopy64000(benchmark::State& state) {
+  std::vector<uint8_t> source(64000, 7), destination(64000);
+  for (auto _ : state) {
+    std::memcpy(destination.data(), source.data(), 64000);
+    benchmark::DoNotOptimize(destination.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(state.iterations() * 64000);
+}
+BENCHMARK(BM_PlainCopy64000);
+
+void BM_RenderLightPass(benchmark::State& state) {
+  ShowSetUp show;
+  uint16_t path_index = 1;
+  for (auto _ : state) {
+    UpdateLightPosition(path_index);
+    RenderLightPass(path_index % 2);
+    benchmark::ClobberMemory();
+    if (++path_index >= 127) path_index = 1;
+  }
+  state.SetItemsProcessed(state.iterations() * 159 * 189);  // pixels lit
+}
+BENCHMARK(BM_RenderLightPass);
+
+void BM_WholeFrame(benchmark::State& state) {
+  ShowSetUp show;
+  constexpr int64_t kFrames = 256;
+  while (state.KeepRunningBatch(kFrames)) {
+    show.host.EscAfter(kFrames);
+    RunFrameLoop();
+  }
+}
+BENCHMARK(BM_WholeFrame);
+
+}  // namespace
