@@ -40,11 +40,11 @@ constexpr int RegisterOffsetOf(int storage) {
 }
 
 // Storage index of each operator register offset (0-15h), -1 for the unused offsets.
-constexpr std::array<int8_t, 32> kStorageOfOffset = [] {
-  std::array<int8_t, 32> t{};
+constexpr std::array<int, 32> kStorageOfOffset = [] {
+  std::array<int, 32> t{};
   for (int offset = 0; offset < 32; ++offset) {
     const int group = offset >> 3, index = offset & 7;
-    t[offset] = (group < 3 && index < 6) ? int8_t(StorageOf(group * 6 + index)) : int8_t(-1);
+    t[offset] = (group < 3 && index < 6) ? StorageOf(group * 6 + index) : -1;
   }
   return t;
 }();
@@ -128,7 +128,7 @@ void Chip::Write(uint8_t reg, uint8_t value) {
     case 0xE0:
       if (const int storage = kStorageOfOffset[reg & 0x1F]; storage >= 0) UpdateSlot(storage);
       break;
-    case 0xA0:  // A0h-A8h, B0h-B8h and the depth register BDh
+    case 0xA0:            // A0h-A8h, B0h-B8h and the depth register BDh
       if (reg == 0xBD) {  // depths only: the rhythm bits 5-0 are not modelled
         tremolo_shift_ = (value & 0x80) ? 2 : 4;
         for (int s = 0; s < 18; ++s) UpdateSlot(s);  // vibrato depth
@@ -277,7 +277,8 @@ void Chip::FullEnvelopeStep(Slot& slot, const Frame& frame) {
   else if (key_on_event)
     next_level = InstantAttack(rate) ? 0 : level;
   else if (envelope == kAttack)
-    next_level = (slot.key_on && !InstantAttack(rate) && !at_zero) ? level + ((~level * u) >> 3) : level;
+    next_level =
+        (slot.key_on && !InstantAttack(rate) && !at_zero) ? level + ((~level * u) >> 3) : level;
   else if (envelope == kDecay && at_sustain)
     next_level = level;
 
@@ -313,7 +314,8 @@ inline int32_t Chip::Operator(Slot& slot, const Frame& frame, int32_t offset) {
   const int32_t wave = slot.wave[((slot.phase >> 9) + uint32_t(offset)) & 1023];
   const uint32_t attenuation = uint32_t(wave & 0x7FFF) + slot.output_attenuation;
   // Magnitude, and the one's complement for the negative half of the sine.
-  const int32_t value = kMagnitude[std::min(attenuation, uint32_t(kSilentAttenuation))] ^ (wave >> 15);
+  const int32_t value =
+      kMagnitude[std::min(attenuation, uint32_t(kSilentAttenuation))] ^ (wave >> 15);
 
   if ((frame.envelope_due >> slot.window_rate) & 1) EnvelopeStep(slot, frame);
   slot.phase = (slot.phase + slot.current_step) & kPhaseMask;
@@ -375,9 +377,11 @@ void Chip::Render(int16_t* out, size_t count) {
   for (size_t n = 0; n < count; ++n) {
     const Frame early = frame_info_;  // slots 15-17
     AdvanceFrame();
-    const Frame late = frame_info_;   // slots 0-14
-    if (const int32_t t = early.tremolo >> tremolo_shift_; t != applied_tremolo_[kEarly]) ApplyTremolo(kEarly, t);
-    if (const int32_t t = late.tremolo >> tremolo_shift_; t != applied_tremolo_[kLate]) ApplyTremolo(kLate, t);
+    const Frame late = frame_info_;  // slots 0-14
+    if (const int32_t t = early.tremolo >> tremolo_shift_; t != applied_tremolo_[kEarly])
+      ApplyTremolo(kEarly, t);
+    if (const int32_t t = late.tremolo >> tremolo_shift_; t != applied_tremolo_[kLate])
+      ApplyTremolo(kLate, t);
     if (early.vibrato != applied_vibrato_[kEarly]) ApplyVibrato(kEarly, early.vibrato);
     if (late.vibrato != applied_vibrato_[kLate]) ApplyVibrato(kLate, late.vibrato);
     int32_t sum = 0;
@@ -391,7 +395,8 @@ void Chip::Render(int16_t* out, size_t count) {
     for (int c = 0; c < 9; ++c) {
       Channel& ch = channels_[c];
       Slot& modulator = slots_[2 * c];
-      const int32_t feedback = ((ch.history1 + ch.history2) >> ch.feedback_shift) & ch.feedback_mask;
+      const int32_t feedback =
+          ((ch.history1 + ch.history2) >> ch.feedback_shift) & ch.feedback_mask;
       const int32_t value = Operator(modulator, late, feedback);
       ch.history2 = ch.history1;
       ch.history1 = value;

@@ -72,7 +72,7 @@ class Chip {
     int32_t total_attenuation;  // key-scale level + 4 * TL + tremolo (when AM)
     EnvelopePhase envelope;
     bool key_on;
-    uint8_t sustain_level;      // the value of level bits 8-4 that ends the decay (SL; 15 means 31)
+    uint8_t sustain_level;  // the value of level bits 8-4 that ends the decay (SL; 15 means 31)
     // Read on register writes and when the tremolo or vibrato moves.
     std::array<uint8_t, 4> rate;   // rate code of each envelope phase
     int32_t attenuation;           // total_attenuation without the tremolo
@@ -90,10 +90,10 @@ class Chip {
 
   // The time base of one frame.
   struct Frame {
-    uint64_t envelope_due;           // rate codes that step in this frame
-    const uint8_t* envelope_steps;   // their step sizes
-    int32_t tremolo;                 // 0..105 before the depth shift
-    uint32_t vibrato;                // 0..7
+    uint64_t envelope_due;          // rate codes that step in this frame
+    const uint8_t* envelope_steps;  // their step sizes
+    int32_t tremolo;                // 0..105 before the depth shift
+    uint32_t vibrato;               // 0..7
   };
 
   template <bool kDac>
@@ -122,8 +122,8 @@ class Chip {
   bool envelope_timer_wrapped_;
   uint32_t tremolo_counter_;
   Frame frame_info_;
-  int32_t tremolo_shift_;                   // 2 deep, 4 shallow
-  std::array<int32_t, 2> applied_tremolo_;  // the tremolo in total_attenuation, by group
+  int32_t tremolo_shift_;                    // 2 deep, 4 shallow
+  std::array<int32_t, 2> applied_tremolo_;   // the tremolo in total_attenuation, by group
   std::array<uint32_t, 2> applied_vibrato_;  // the vibrato position in current_step, by group
 
   // Timers: 80 us (4 samples) and 320 us (16 samples) per count.

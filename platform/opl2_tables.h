@@ -9,6 +9,7 @@ namespace opl2::tables {
 
 // Attenuation of a quarter sine wave in 1/256 octaves:
 // round(-log2(sin((j + 0.5) * pi / 512)) * 256) for j = 0..255.
+// clang-format off
 inline constexpr std::array<uint16_t, 256> kLogSin = {
     2137, 1731, 1543, 1419, 1326, 1252, 1190, 1137, 1091, 1050, 1013, 979, 949, 920, 894, 869,
     846, 825, 804, 785, 767, 749, 732, 717, 701, 687, 672, 659, 646, 633, 621, 609,
@@ -48,12 +49,14 @@ inline constexpr std::array<uint16_t, 256> kExp = {
     937, 942, 948, 953, 959, 964, 969, 975, 980, 986, 991, 996, 1002, 1007, 1013, 1018,
 };
 
+// clang-format on
+
 // Twice the frequency multiplier, by MULT (0 stands for one half).
-inline constexpr std::array<uint8_t, 16> kMultiplierX2 = {1, 2, 4, 6, 8, 10, 12, 14,
+inline constexpr std::array<uint8_t, 16> kMultiplierX2 = {1,  2,  4,  6,  8,  10, 12, 14,
                                                           16, 18, 20, 20, 24, 24, 30, 30};
 
 // Key-scale attenuation at block 7, by the top four bits of the F-number.
-inline constexpr std::array<uint8_t, 16> kKeyScaleLevel = {0, 24, 32, 37, 40, 43, 45, 47,
+inline constexpr std::array<uint8_t, 16> kKeyScaleLevel = {0,  24, 32, 37, 40, 43, 45, 47,
                                                            48, 50, 51, 52, 53, 54, 55, 56};
 
 // --- derived tables ---
@@ -64,7 +67,8 @@ inline constexpr std::array<uint8_t, 16> kKeyScaleLevel = {0, 24, 32, 37, 40, 43
 inline constexpr int kSilentAttenuation = 3072;
 inline constexpr std::array<int16_t, kSilentAttenuation + 1> kMagnitude = [] {
   std::array<int16_t, kSilentAttenuation + 1> t{};
-  for (int a = 0; a <= kSilentAttenuation; ++a) t[a] = int16_t((2 * (1024 + kExp[255 - (a & 255)])) >> (a >> 8));
+  for (int a = 0; a <= kSilentAttenuation; ++a)
+    t[a] = int16_t((2 * (1024 + kExp[255 - (a & 255)])) >> (a >> 8));
   return t;
 }();
 
@@ -80,9 +84,9 @@ inline constexpr std::array<std::array<int16_t, 1024>, 4> kWaves = [] {
     const bool falling_quarter = (i >> 8) & 1;
     const uint16_t log_sin = kLogSin[falling_quarter ? 255 - (i & 255) : (i & 255)];
     t[0][i] = int16_t(second_half ? log_sin | kWaveNegative : log_sin);  // sine
-    t[1][i] = int16_t(second_half ? kWaveSilent : log_sin);                // half sine
-    t[2][i] = int16_t(log_sin);                                            // absolute sine
-    t[3][i] = int16_t(falling_quarter ? kWaveSilent : log_sin);            // pulse sine
+    t[1][i] = int16_t(second_half ? kWaveSilent : log_sin);              // half sine
+    t[2][i] = int16_t(log_sin);                                          // absolute sine
+    t[3][i] = int16_t(falling_quarter ? kWaveSilent : log_sin);          // pulse sine
   }
   return t;
 }();

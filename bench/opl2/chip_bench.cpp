@@ -25,9 +25,10 @@ void SetUpNineVoices(opl2::Chip& chip) {
     chip.Write(0x60 + k, uint8_t(0xE1 + c % 3));
     chip.Write(0x80 + m, 0x34);
     chip.Write(0x80 + k, 0x26);
-    chip.Write(0xE0 + m, uint8_t(c % 4));        // all four waveforms
+    chip.Write(0xE0 + m, uint8_t(c % 4));  // all four waveforms
     chip.Write(0xE0 + k, uint8_t((c + 2) % 4));
-    chip.Write(0xC0 + c, uint8_t(((c % 7) + 1) << 1 | (c % 3 == 2)));  // feedback 1-7, some additive
+    chip.Write(0xC0 + c,
+               uint8_t(((c % 7) + 1) << 1 | (c % 3 == 2)));  // feedback 1-7, some additive
     chip.Write(0xA0 + c, uint8_t(0x41 + 23 * c));
   }
 }
@@ -44,7 +45,7 @@ void BM_NineChannels(benchmark::State& state) {
   const size_t strike_every = size_t(state.range(0));
   std::vector<int16_t> buffer(std::min<size_t>(strike_every, 1024));
   size_t since_strike = 0;
-  for (auto _ : state) {
+  while (state.KeepRunning()) {
     if ((since_strike += buffer.size()) >= strike_every) {
       since_strike = 0;
       KeyAll(chip, false);

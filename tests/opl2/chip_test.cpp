@@ -33,7 +33,8 @@ const Writes kSineNote = {{0x01, 0x20}, {0x20, 0x01}, {0x40, 0x3F}, {0x23, 0x21}
 
 TEST(Opl2Tables, RomsFollowTheirFormulas) {
   for (int j = 0; j < 256; ++j) {
-    EXPECT_EQ(tables::kLogSin[j], std::lround(-std::log2(std::sin((j + 0.5) * M_PI / 512)) * 256)) << j;
+    EXPECT_EQ(tables::kLogSin[j], std::lround(-std::log2(std::sin((j + 0.5) * M_PI / 512)) * 256))
+        << j;
     EXPECT_EQ(tables::kExp[j], std::lround((std::exp2(j / 256.0) - 1) * 1024)) << j;
   }
   EXPECT_EQ(tables::kLogSin[0], 2137);
@@ -46,13 +47,14 @@ TEST(Opl2Chip, FirstSamplesOfASineNote) {
   // advances 4616 / 512 per sample.
   Chip chip;
   Apply(chip, kSineNote);
-  EXPECT_EQ(Generate(chip, 14),
-            (std::vector<int16_t>{0, 238, 463, 686, 906, 1124, 1340, 1548, 1760, 1960, 2152, 2344, 2520, 2696}));
+  EXPECT_EQ(Generate(chip, 14), (std::vector<int16_t>{0, 238, 463, 686, 906, 1124, 1340, 1548, 1760,
+                                                      1960, 2152, 2344, 2520, 2696}));
   Chip pre_dac;
   Apply(pre_dac, kSineNote);
   std::vector<int16_t> sums(14);
   pre_dac.GeneratePreDac(sums.data(), sums.size());
-  EXPECT_EQ(sums, (std::vector<int16_t>{0, 238, 463, 686, 906, 1126, 1342, 1550, 1760, 1961, 2156, 2344, 2522, 2700}));
+  EXPECT_EQ(sums, (std::vector<int16_t>{0, 238, 463, 686, 906, 1126, 1342, 1550, 1760, 1961, 2156,
+                                        2344, 2522, 2700}));
 }
 
 TEST(Opl2Chip, AttackFollowsTheEnvelopeTimer) {
@@ -64,7 +66,8 @@ TEST(Opl2Chip, AttackFollowsTheEnvelopeTimer) {
     Generate(chip, 1);
     levels.push_back(chip.EnvelopeLevel(3));
   }
-  EXPECT_EQ(levels, (std::vector<int>{511, 511, 447, 391, 342, 342, 299, 261, 228, 228, 199, 174, 152, 152}));
+  EXPECT_EQ(levels, (std::vector<int>{511, 511, 447, 391, 342, 342, 299, 261, 228, 228, 199, 174,
+                                      152, 152}));
 }
 
 TEST(Opl2Chip, ReleaseStepsOnTheTimersLowestSetBit) {
@@ -85,8 +88,8 @@ TEST(Opl2Chip, ReleaseStepsOnTheTimersLowestSetBit) {
 
 TEST(Opl2Chip, DacKeepsTenSignificantBits) {
   const std::pair<int32_t, int16_t> cases[] = {
-      {0, 0},          {511, 511},         {-512, -512},        {-513, -514},     {1126, 1124},
-      {2156, 2152},    {32767, 32704},     {40000, 32704},      {-32768, -32768}, {-40000, -32768},
+      {0, 0},       {511, 511},     {-512, -512},   {-513, -514},     {1126, 1124},
+      {2156, 2152}, {32767, 32704}, {40000, 32704}, {-32768, -32768}, {-40000, -32768},
   };
   for (auto [sum, dac] : cases) EXPECT_EQ(Chip::Dac(sum), dac) << sum;
 }
@@ -125,15 +128,14 @@ TEST(Opl2Chip, PresenceTestFindsTimerOneIdle) {
 TEST(Opl2Chip, TimersRaiseTheirFlagsOnOverflow) {
   struct Case {
     const char* what;
-    uint8_t preset_reg, preset, control;
     size_t overflow_sample;  // the status changes once this many samples are made
-    uint8_t status;
+    uint8_t preset_reg, preset, control, status;
   };
   const Case cases[] = {
-      {"timer 1, 16 counts of 4 samples", 0x02, 0xF0, 0x01, 64, 0xC0},
-      {"timer 1, 256 counts", 0x02, 0x00, 0x01, 1024, 0xC0},
-      {"timer 2, 16 counts of 16 samples", 0x03, 0xF0, 0x02, 256, 0xA0},
-      {"timer 1 masked", 0x02, 0xF0, 0x41, 64, 0x00},
+      {"timer 1, 16 counts of 4 samples", 64, 0x02, 0xF0, 0x01, 0xC0},
+      {"timer 1, 256 counts", 1024, 0x02, 0x00, 0x01, 0xC0},
+      {"timer 2, 16 counts of 16 samples", 256, 0x03, 0xF0, 0x02, 0xA0},
+      {"timer 1 masked", 64, 0x02, 0xF0, 0x41, 0x00},
   };
   for (const Case& c : cases) {
     Chip chip;
@@ -162,7 +164,8 @@ TEST(Opl2Chip, IrqResetClearsTheFlagsWhileTheTimerRuns) {
 
 TEST(Opl2Chip, ResetReturnsToTheStartState) {
   std::string error;
-  const std::vector<int16_t> fresh = RenderStreamFile(DataPath("streams/16_nine_channels.txt"), error);
+  const std::vector<int16_t> fresh =
+      RenderStreamFile(DataPath("streams/16_nine_channels.txt"), error);
   ASSERT_TRUE(error.empty()) << error;
 
   Chip chip;
@@ -174,7 +177,8 @@ TEST(Opl2Chip, ResetReturnsToTheStartState) {
   EXPECT_EQ(chip.ReadStatus(), 0);
   EXPECT_EQ(chip.Register(0xB0), 0);
   for (int slot = 0; slot < 18; ++slot) EXPECT_EQ(chip.EnvelopeLevel(slot), 511);
-  EXPECT_TRUE(RenderStreamFile(DataPath("streams/16_nine_channels.txt"), error, chip) == fresh) << error;
+  EXPECT_TRUE(RenderStreamFile(DataPath("streams/16_nine_channels.txt"), error, chip) == fresh)
+      << error;
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // The opl2-render command: a good stream gives the chip's output, a bad one exit status 2,
 // a message naming the file and line, and no output file.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -30,6 +30,7 @@ ToolRun RunTool(const std::vector<std::string>& args, const fs::path& log) {
   std::vector<std::string> argv_strings = {OPL2_RENDER_PATH};
   argv_strings.insert(argv_strings.end(), args.begin(), args.end());
   std::vector<char*> argv;
+  argv.reserve(argv_strings.size() + 1);
   for (std::string& arg : argv_strings) argv.push_back(arg.data());
   argv.push_back(nullptr);
 
@@ -62,7 +63,7 @@ class RenderTool : public ::testing::Test {
   void TearDown() override { fs::remove_all(dir_); }
 
   fs::path WriteStream(const std::string& text) {
-    const fs::path path = dir_ / "stream.txt";
+    fs::path path = dir_ / "stream.txt";
     std::ofstream(path) << text;
     return path;
   }

@@ -11,11 +11,14 @@
 
 namespace opl2::testing {
 
-inline std::string DataPath(const std::string& relative) { return std::string(OPL2_TEST_DATA) + "/" + relative; }
+inline std::string DataPath(const std::string& relative) {
+  return std::string(OPL2_TEST_DATA) + "/" + relative;
+}
 
 // The chip's DAC output for a stream file, rendered through `chip` as it stands; empty with
 // `error` set when the file is bad.
-inline std::vector<int16_t> RenderStreamFile(const std::string& path, std::string& error, Chip& chip) {
+inline std::vector<int16_t> RenderStreamFile(const std::string& path, std::string& error,
+                                             Chip& chip) {
   std::vector<int16_t> out;
   std::ifstream in(path);
   if (!in) {

@@ -10,9 +10,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "platform/opl2.h"
@@ -24,7 +24,8 @@ constexpr int kFailure = 2;
 
 class TempOutput {
  public:
-  explicit TempOutput(const std::string& final_path) : final_path_(final_path), path_(final_path + ".XXXXXX") {
+  explicit TempOutput(const std::string& final_path)
+      : final_path_(final_path), path_(final_path + ".XXXXXX") {
     const int fd = mkstemp(path_.data());
     if (fd >= 0) {  // mkstemp makes the file private; give it the usual permissions
       const mode_t mask = umask(0);
@@ -46,7 +47,8 @@ class TempOutput {
       bytes_[2 * i] = uint8_t(uint16_t(samples[i]) & 0xFF);
       bytes_[2 * i + 1] = uint8_t(uint16_t(samples[i]) >> 8);
     }
-    if (ok() && std::fwrite(bytes_.data(), 1, bytes_.size(), file_) != bytes_.size()) failed_ = true;
+    if (ok() && std::fwrite(bytes_.data(), 1, bytes_.size(), file_) != bytes_.size())
+      failed_ = true;
   }
   bool Commit() {
     const bool closed = std::fclose(file_) == 0;
@@ -67,19 +69,22 @@ class TempOutput {
 
 int main(int argc, char** argv) {
   if (argc != 3) {
-    std::fprintf(stderr, "usage: opl2-render STREAM OUT\n"
-                         "renders a register stream to raw s16le mono at 3579545/72 Hz\n");
+    std::fprintf(stderr,
+                 "usage: opl2-render STREAM OUT\n"
+                 "renders a register stream to raw s16le mono at 3579545/72 Hz\n");
     return kFailure;
   }
   const std::string stream_path = argv[1], out_path = argv[2];
   std::ifstream in(stream_path);
   if (!in) {
-    std::fprintf(stderr, "opl2-render: cannot read %s: %s\n", stream_path.c_str(), std::strerror(errno));
+    std::fprintf(stderr, "opl2-render: cannot read %s: %s\n", stream_path.c_str(),
+                 std::generic_category().message(errno).c_str());
     return kFailure;
   }
   TempOutput out(out_path);
   if (!out.ok()) {
-    std::fprintf(stderr, "opl2-render: cannot create %s: %s\n", out_path.c_str(), std::strerror(errno));
+    std::fprintf(stderr, "opl2-render: cannot create %s: %s\n", out_path.c_str(),
+                 std::generic_category().message(errno).c_str());
     return kFailure;
   }
 
@@ -98,7 +103,8 @@ int main(int argc, char** argv) {
   opl2::StreamError error;
   if (!opl2::ReadRegisterStream(in, handlers, error)) {
     if (error.line > 0)
-      std::fprintf(stderr, "opl2-render: %s:%d: %s\n", stream_path.c_str(), error.line, error.message.c_str());
+      std::fprintf(stderr, "opl2-render: %s:%d: %s\n", stream_path.c_str(), error.line,
+                   error.message.c_str());
     else
       std::fprintf(stderr, "opl2-render: %s: %s\n", stream_path.c_str(), error.message.c_str());
     return kFailure;

@@ -23,7 +23,9 @@ bool ParseHexByte(const std::string& text, const char* what, uint8_t& out, std::
       return false;
     }
     if (value > 0xFF) break;
-    value = value * 16 + uint32_t(std::isdigit(static_cast<unsigned char>(c)) ? c - '0' : std::tolower(c) - 'a' + 10);
+    value = value * 16 + uint32_t(std::isdigit(static_cast<unsigned char>(c))
+                                      ? c - '0'
+                                      : std::tolower(c) - 'a' + 10);
   }
   if (value > 0xFF) {
     message = std::string(what) + " '" + text + "' out of range 00-FF";
