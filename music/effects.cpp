@@ -104,9 +104,7 @@ void VolumeDown(uint8_t c) {
 
 // ------------------------------------------------------------------ song commands
 
-void OrderJump(uint8_t c) {
-  PendingBreak = BreakRequest{1, 0, Channel(c).parameter};
-}
+void OrderJump(uint8_t c) { PendingBreak = BreakRequest{1, 0, Channel(c).parameter}; }
 
 void PatternBreak(uint8_t c) {
   PendingBreak = BreakRequest{1, uint8_t(Channel(c).parameter & 0x3F),
@@ -140,9 +138,9 @@ void VibratoDepth(uint8_t c) { SetDepthBit(kVibratoDepthBit, c); }
 
 // By the tens digit of the parameter. Parameters 100 to 127 have tens 10 to 12, beyond
 // both tables: such a command 9 does nothing.
-constexpr ChannelAction kExtendedRow[10] = {AmDepth,   VibratoDepth, VolumeUp, VolumeDown,
-                                            VolumeUp,  VolumeDown,   nullptr,  nullptr,
-                                            nullptr,   nullptr};
+constexpr ChannelAction kExtendedRow[10] = {AmDepth,  VibratoDepth, VolumeUp, VolumeDown,
+                                            VolumeUp, VolumeDown,   nullptr,  nullptr,
+                                            nullptr,  nullptr};
 constexpr ChannelAction kExtendedTick[10] = {nullptr, nullptr, VolumeUp, VolumeDown, nullptr,
                                              nullptr, nullptr, nullptr,  nullptr,    nullptr};
 
@@ -156,14 +154,14 @@ void ExtendedTick(uint8_t c) { RunExtended(kExtendedTick, c); }
 
 }  // namespace
 
-const ChannelAction RowEffects[16] = {
-    ArpeggioReset, SlideUp,  SlideDown,        nullptr,       SetVolume,   OrderJump,
-    PatternBreak,  SpeedOrTimerRate, PortamentoRow, ExtendedRow, nullptr,   nullptr,
-    nullptr,       nullptr,  nullptr,          nullptr};
+const ChannelAction RowEffects[16] = {ArpeggioReset, SlideUp,     SlideDown,    nullptr,
+                                      SetVolume,     OrderJump,   PatternBreak, SpeedOrTimerRate,
+                                      PortamentoRow, ExtendedRow, nullptr,      nullptr,
+                                      nullptr,       nullptr,     nullptr,      nullptr};
 
 const ChannelAction TickEffects[16] = {
-    ArpeggioTick, SlideUp, SlideDown, nullptr, nullptr, nullptr, nullptr, nullptr,
-    PortamentoStep, ExtendedTick, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+    ArpeggioTick,   SlideUp,      SlideDown, nullptr, nullptr, nullptr, nullptr, nullptr,
+    PortamentoStep, ExtendedTick, nullptr,   nullptr, nullptr, nullptr, nullptr, nullptr};
 
 void PortamentoStep(uint8_t c) {
   ChannelState& ch = Channel(c);

@@ -46,10 +46,8 @@ class Checker {
 };
 
 bool Checker::CheckHeader() {
-  if (size_ > kMaxLength)
-    return Refuse(kMaxLength, "module length above 65,535 bytes");
-  if (!Need(0, kHeaderLength, "the header (instruments, song length, order list)"))
-    return false;
+  if (size_ > kMaxLength) return Refuse(kMaxLength, "module length above 65,535 bytes");
+  if (!Need(0, kHeaderLength, "the header (instruments, song length, order list)")) return false;
   if (module_[kPatternCountField] == 255)
     return Refuse(kPatternCountField, "pattern count field 255 (at most 254: 255 patterns)");
   if (module_[kSongLength] > kOrderListLength)

@@ -6,20 +6,20 @@
 
 namespace module_layout {
 
-constexpr uint16_t kInstrumentRecords = 48;    // 26 records of 34 bytes, instrument 1 first
+constexpr uint16_t kInstrumentRecords = 48;  // 26 records of 34 bytes, instrument 1 first
 constexpr uint16_t kInstrumentRecordSize = 34;
 constexpr uint16_t kInstrumentRegisters = 71;  // the 11 register bytes after the 23-byte name
 constexpr uint8_t kInstrumentCount = 26;
 constexpr uint16_t kSongLength = 932;
-constexpr uint16_t kPatternCountField = 933;   // pattern count minus one
+constexpr uint16_t kPatternCountField = 933;  // pattern count minus one
 constexpr uint16_t kOrderList = 934;
 constexpr uint16_t kOrderListLength = 128;
-constexpr uint16_t kTrackTable = 1072;         // per pattern, nine 16-bit track numbers
+constexpr uint16_t kTrackTable = 1072;  // per pattern, nine 16-bit track numbers
 constexpr uint16_t kTrackTableEntry = 18;
-constexpr uint16_t kTrackNumbers = 576;        // the size of the TrackStart table
+constexpr uint16_t kTrackNumbers = 576;  // the size of the TrackStart table
 constexpr uint8_t kChannels = 9;
 constexpr uint8_t kRowsPerPattern = 64;
-constexpr uint8_t kSkipBit = 0x80;             // a stream byte with this bit set is a skip
+constexpr uint8_t kSkipBit = 0x80;  // a stream byte with this bit set is a skip
 constexpr uint8_t kLastNote = 12;
 
 // Offsets wrap at 16 bits, as every offset into the module copy does.

@@ -9,16 +9,14 @@
 
 const uint8_t OperatorSlots[9] = {0x20, 0x21, 0x22, 0x28, 0x29, 0x2A, 0x30, 0x31, 0x32};
 
-const uint16_t NoteFNumbers[13] = {
-    // A pitch command on a channel that has not started a note yet takes F-number 342 for
-    // the missing note, so its pitch is octave x 344: the bottom of that octave.
-    342,
-    343, 363, 385, 408, 432, 458, 485, 514, 544, 577, 611, 647};
+// Entry 0 stands for the missing note of a channel that has not started one yet: a pitch
+// command there takes F-number 342, so its pitch is octave x 344, the bottom of the octave.
+const uint16_t NoteFNumbers[13] = {342, 343, 363, 385, 408, 432, 458, 485, 514, 544, 577, 611, 647};
 
-const uint8_t VolumeCurve[64] = {
-    0,  3,  5,  8,  10, 13, 15, 17, 18, 20, 22, 23, 25, 26, 28, 29, 30, 32, 33, 34, 35, 36,
-    37, 38, 39, 40, 41, 42, 43, 43, 44, 45, 46, 47, 47, 48, 49, 49, 50, 51, 51, 52, 53, 53,
-    54, 54, 55, 56, 56, 57, 57, 58, 58, 59, 59, 60, 60, 61, 61, 62, 62, 63, 63, 63};
+const uint8_t VolumeCurve[64] = {0,  3,  5,  8,  10, 13, 15, 17, 18, 20, 22, 23, 25, 26, 28, 29,
+                                 30, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43, 43, 44, 45,
+                                 46, 47, 47, 48, 49, 49, 50, 51, 51, 52, 53, 53, 54, 54, 55, 56,
+                                 56, 57, 57, 58, 58, 59, 59, 60, 60, 61, 61, 62, 62, 63, 63, 63};
 
 namespace {
 
@@ -57,8 +55,7 @@ void SetPitch(uint8_t channel, int16_t pitch) {
   const int f_number = p % kPitchStepsPerOctave + kLowestFNumber;
   const int block = p / kPitchStepsPerOctave;
   OplWrite(uint8_t(kFNumberLow + channel), uint8_t(f_number & 0xFF));
-  OplWrite(uint8_t(kKeyBlockFNumberHigh + channel),
-           uint8_t(kKeyOn | block << 2 | f_number >> 8));
+  OplWrite(uint8_t(kKeyBlockFNumberHigh + channel), uint8_t(kKeyOn | block << 2 | f_number >> 8));
 }
 
 void NoteOn(uint8_t channel) {
@@ -98,10 +95,11 @@ void UpdateLevels(uint8_t channel) {
 
   const uint8_t modulator = ModulatorRegister(kLevelBlock, channel);
   OplWrite(uint8_t(modulator + kCarrierDistance),
-           uint8_t((b[6] & kKeyScaleBits) | ScaledLevel(attenuation, ActiveState->CarrierLevel[channel])));
+           uint8_t((b[6] & kKeyScaleBits) |
+                   ScaledLevel(attenuation, ActiveState->CarrierLevel[channel])));
   if (b[10] & kAdditive) {
-    OplWrite(modulator,
-             uint8_t((b[1] & kKeyScaleBits) | ScaledLevel(attenuation, ActiveState->ModulatorLevel[channel])));
+    OplWrite(modulator, uint8_t((b[1] & kKeyScaleBits) |
+                                ScaledLevel(attenuation, ActiveState->ModulatorLevel[channel])));
   } else {
     // The modulator only shapes the carrier: its level is the timbre, not the loudness.
     OplWrite(modulator, uint8_t((b[1] & kKeyScaleBits) | ActiveState->ModulatorLevel[channel]));

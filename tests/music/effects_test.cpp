@@ -10,11 +10,7 @@ namespace {
 
 // Channel 0 plays the given rows; every other channel is empty.
 std::vector<uint8_t> ChannelZero(const TrackRows& rows) {
-  return FixtureModule()
-      .Instrument(1, kAdditiveInstrument)
-      .Channel(0, 0, 1)
-      .Track(1, rows)
-      .Bytes();
+  return FixtureModule().Instrument(1, kAdditiveInstrument).Channel(0, 0, 1).Track(1, rows).Bytes();
 }
 
 class EffectsTest : public ::testing::Test {
@@ -35,10 +31,10 @@ TEST_F(EffectsTest, SlideUpStopsAtTheTopOfTheRangeAndStaysThere) {
   PlayThroughRowTick(ChannelZero({{0, Ev{11, 7, 1, 1, 20}}}), 0);
   // The row action writes the first step, then NoteOn the plain note over it.
   EXPECT_EQ(Pitches(), (std::vector<int>{2697, 2677}));
-  EXPECT_EQ(h.channel(0).PitchOffset, 20);
+  EXPECT_EQ(int(h.channel(0).PitchOffset), 20);
   h.RunInterrupts(5);
   EXPECT_EQ(Pitches(), (std::vector<int>{2713, 2713, 2713, 2713, 2713}));
-  EXPECT_EQ(h.channel(0).PitchOffset, 2713 - 2677);
+  EXPECT_EQ(int(h.channel(0).PitchOffset), 2713 - 2677);
 }
 
 TEST_F(EffectsTest, SlideDownStopsAtZeroAndASlideUpAfterwardsStartsFromZero) {
@@ -47,7 +43,7 @@ TEST_F(EffectsTest, SlideDownStopsAtZeroAndASlideUpAfterwardsStartsFromZero) {
   EXPECT_EQ(Pitches(), (std::vector<int>{12, 21}));
   h.RunInterrupts(5);
   EXPECT_EQ(Pitches(), (std::vector<int>{3, 0, 0, 0, 0}));
-  EXPECT_EQ(h.channel(0).PitchOffset, -21);
+  EXPECT_EQ(int(h.channel(0).PitchOffset), -21);
   h.RunInterrupts(3);
   EXPECT_EQ(Pitches(), (std::vector<int>{4, 8, 12}));
 }
@@ -62,8 +58,7 @@ TEST_F(EffectsTest, PortamentoLandsExactlyOnItsTargetFromEitherSide) {
       // Down from note 3 octave 4 to note 1 octave 4 at 100 per tick.
       {Ev{3, 4, 1, 0, 0}, Ev{1, 4, 0, 8, 100}, {1377, 1377, 1377, 1377, 1377, 1377}},
       // From note 12 octave 5 (2025) to a target far below, at 127 per tick.
-      {Ev{12, 5, 1, 0, 0}, Ev{1, 2, 0, 8, 127},
-       {1898, 1771, 1644, 1517, 1390, 1263}},
+      {Ev{12, 5, 1, 0, 0}, Ev{1, 2, 0, 8, 127}, {1898, 1771, 1644, 1517, 1390, 1263}},
   };
   for (const Case& c : cases) {
     PlayerHarness local;
@@ -79,12 +74,11 @@ TEST_F(EffectsTest, PortamentoLandsExactlyOnItsTargetFromEitherSide) {
 
 TEST_F(EffectsTest, PortamentoWithoutParameterGoesOnAtTheLastNonzeroParameter) {
   // Command 4 with 40 sets the volume and, being nonzero, the portamento speed.
-  PlayThroughRowTick(
-      ChannelZero({{0, Ev{1, 4, 1, 4, 40}}, {1, Ev{1, 5, 0, 8, 0}}}), 1);
+  PlayThroughRowTick(ChannelZero({{0, Ev{1, 4, 1, 4, 40}}, {1, Ev{1, 5, 0, 8, 0}}}), 1);
   EXPECT_EQ(Pitches(), (std::vector<int>{1377, 1417}));
   h.RunInterrupts(2);
   EXPECT_EQ(Pitches(), (std::vector<int>{1457, 1497}));
-  EXPECT_EQ(h.channel(0).portamento_target, 1721);
+  EXPECT_EQ(int(h.channel(0).portamento_target), 1721);
 }
 
 TEST_F(EffectsTest, ArpeggioCyclesThroughTheNoteAndItsTwoRaises) {
@@ -92,9 +86,8 @@ TEST_F(EffectsTest, ArpeggioCyclesThroughTheNoteAndItsTwoRaises) {
   PlayThroughRowTick(ChannelZero({{0, Ev{10, 3, 1, 0, 47}}}), 0);
   Pitches();
   h.RunInterrupts(5);
-  EXPECT_EQ(Pitches(), (std::vector<int>{NoteToPitch(10, 3), NoteToPitch(2, 4),
-                                         NoteToPitch(5, 4), NoteToPitch(10, 3),
-                                         NoteToPitch(2, 4)}));
+  EXPECT_EQ(Pitches(), (std::vector<int>{NoteToPitch(10, 3), NoteToPitch(2, 4), NoteToPitch(5, 4),
+                                         NoteToPitch(10, 3), NoteToPitch(2, 4)}));
 }
 
 TEST_F(EffectsTest, ArpeggioAboveTheTopOctaveHoldsTheTopNote) {
@@ -157,20 +150,21 @@ TEST_F(EffectsTest, CommandNineVolumeSlidesActOnTheRowTickAndEveryTickAfter) {
   struct Case {
     uint8_t start_volume, parameter, after_row_tick, after_row;
   } cases[] = {
-      {40, 21, 41, 46},  // 9/2x: up by units on every tick
-      {40, 33, 37, 22},  // 9/3x: down
-      {60, 29, 63, 63},  // up stops at 63
-      {10, 34, 6, 0},    // down stops at 0
-      {40, 45, 45, 45},  // 9/4x: fine up, row tick only
-      {40, 55, 35, 35},  // 9/5x: fine down
-      {40, 65, 40, 40},  // 9/6x: nothing
-      {40, 105, 40, 40}, // parameters 100 to 127: nothing
-      {100, 32, 98, 88}, // from a volume above 63, as command 4 set it
+      {40, 21, 41, 46},   // 9/2x: up by units on every tick
+      {40, 33, 37, 22},   // 9/3x: down
+      {60, 29, 63, 63},   // up stops at 63
+      {10, 34, 6, 0},     // down stops at 0
+      {40, 45, 45, 45},   // 9/4x: fine up, row tick only
+      {40, 55, 35, 35},   // 9/5x: fine down
+      {40, 65, 40, 40},   // 9/6x: nothing
+      {40, 105, 40, 40},  // parameters 100 to 127: nothing
+      {100, 32, 98, 88},  // from a volume above 63, as command 4 set it
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(int(c.parameter));
     PlayerHarness local;
-    local.Start(ChannelZero({{0, Ev{1, 4, 1, 4, c.start_volume}}, {1, Ev{0, 0, 0, 9, c.parameter}}}));
+    local.Start(
+        ChannelZero({{0, Ev{1, 4, 1, 4, c.start_volume}}, {1, Ev{0, 0, 0, 9, c.parameter}}}));
     local.RunInterrupts(12);
     EXPECT_EQ(local.channel(0).volume, c.after_row_tick);
     local.RunInterrupts(5);
@@ -182,10 +176,8 @@ TEST_F(EffectsTest, CommandThreeReplacesTheBaseLevelsOfTheNoteItStarts) {
   struct Case {
     uint8_t parameter, carrier, modulator;
   } cases[] = {
-      {90, 0, 2},    // tens 9: carrier 0; units 0: the instrument's modulator level
-      {12, 56, 49},
-      {7, 7, 14},
-      {105, 7, 2},   // parameters 100 to 127: the instrument's own levels
+      {90, 0, 2},  // tens 9: carrier 0; units 0: the instrument's modulator level
+      {12, 56, 49}, {7, 7, 14}, {105, 7, 2},  // parameters 100 to 127: the instrument's own levels
       {127, 7, 2},
   };
   for (const Case& c : cases) {

@@ -2,11 +2,11 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
-#include <array>
 #include <string>
 
 #include "tests/music/fixture_module.h"
@@ -37,8 +37,8 @@ PlayerRun RunPlayer(const std::string& args) {
 
 std::string WriteModule(const std::string& name, const std::vector<uint8_t>& bytes) {
   const std::string path = testing::TempDir() + name;
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                              std::streamsize(bytes.size()));
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
   return path;
 }
 
@@ -77,7 +77,7 @@ TEST(KorchidPlay, LogIsTheSameFromRunToRun) {
   std::vector<std::string> all;
   while (std::getline(lines, line)) all.push_back(line);
   ASSERT_GT(all.size(), 258u);
-  EXPECT_EQ(all[0], "0 01 00");     // the reset, without the presence test
+  EXPECT_EQ(all[0], "0 01 00");  // the reset, without the presence test
   EXPECT_EQ(all[0x3F], "0 40 3f");
   EXPECT_EQ(all[255], "0 01 20");
   EXPECT_EQ(all[256], "0 pit 37");
@@ -148,10 +148,10 @@ TEST(KorchidPlay, RefusesABrokenModuleNamingTheLimitAndLeavesNoFile) {
 
 TEST(KorchidPlay, AMalformedCommandLineGetsTheUsageAndStatusTwo) {
   const std::string module = WriteModule("song.mod", Song());
-  for (const std::string& args : {std::string(""), "--log " + module, "--log -3 " + module,
-                                 "--log 1x " + module, "--seconds 3 " + module,
-                                 "--wav x.wav --seconds 0 " + module, "--bogus " + module,
-                                 module + " " + module}) {
+  for (const std::string& args :
+       {std::string(""), "--log " + module, "--log -3 " + module, "--log 1x " + module,
+        "--seconds 3 " + module, "--wav x.wav --seconds 0 " + module, "--bogus " + module,
+        module + " " + module}) {
     const PlayerRun run = RunPlayer(args);
     EXPECT_EQ(run.status, 2) << args;
     EXPECT_EQ(run.err.rfind("usage:", 0), 0u) << args;

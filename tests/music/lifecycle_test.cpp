@@ -67,15 +67,14 @@ TEST(StartMusic, SetsEverythingUpBeforeInstallingTheHandlerAtFiftyHertz) {
   PlayerHarness h;
   const std::vector<uint8_t> module = OneNoteModule();
   h.Start(module);
-  const std::vector<std::string> expected = {
-      "getmem " + std::to_string(module.size()),
-      "getmem 1314",
-      "cli",
-      "getvec 08",
-      "setvec 08 program",
-      "pit 37",
-      "pit 5D",
-      "sti"};
+  const std::vector<std::string> expected = {"getmem " + std::to_string(module.size()),
+                                             "getmem 1314",
+                                             "cli",
+                                             "getvec 08",
+                                             "setvec 08 program",
+                                             "pit 37",
+                                             "pit 5D",
+                                             "sti"};
   EXPECT_EQ(h.events, expected);
   EXPECT_EQ(h.machine.timer_divisor(), 23863u);
   EXPECT_TRUE(h.machine.program_timer_handler_installed());
@@ -95,7 +94,7 @@ TEST(StartMusic, LocatesEveryStoredTrackByWalkingTheStreams) {
   PlayerHarness h;
   const FixtureModule fixture = FixtureModule()
                                     .RawTrack(5, {0x00, 0x10, 0x00, 0xBF})  // 1 + 63 rows
-                                    .RawTrack(575, {0x90, 0xFF});                  // 16 + 127
+                                    .RawTrack(575, {0x90, 0xFF});           // 16 + 127
   h.Start(fixture.Bytes());
   // Stored in increasing number: 0 (1 byte), 5 (4 bytes), 575 (2 bytes), after the track
   // table of one pattern and the track count.
@@ -140,13 +139,11 @@ TEST(StopMusic, BeforeTheFirstRowRestoresTheTimerSilencesTheChipAndReleasesTheBl
   h.events.clear();
   h.TakeWrites();
   h.Stop();
-  const std::vector<std::string> expected = {"cli",
-                                             "pit FF",
-                                             "pit FF",
-                                             "setvec 08 bios",
-                                             "sti",
-                                             "freemem " + std::to_string(module.size()),
-                                             "freemem 1314"};
+  const std::vector<std::string> expected = {
+      "cli",         "pit FF",
+      "pit FF",      "setvec 08 bios",
+      "sti",         "freemem " + std::to_string(module.size()),
+      "freemem 1314"};
   EXPECT_EQ(h.events, expected);
   EXPECT_EQ(h.TakeWrites(), ResetWrites());
   EXPECT_EQ(h.machine.timer_divisor(), 65535u);

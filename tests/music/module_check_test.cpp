@@ -75,7 +75,8 @@ TEST(CheckModule, RefusesEachBrokenLimitNamingItAndItsOffset) {
       {[](auto& m) { m[934] = 1; }, 934, "order position 0 names pattern 1 beyond the track table"},
       {[](auto& m) { m[932] = 0, m[934] = 1; }, 934, "order position 0 names pattern 1"},
       {[](auto& m) { m[932] = 3, m[936] = 5; }, 936, "order position 2 names pattern 5"},
-      {[](auto& m) { SetWord(m, 1088, 7); }, 1088, "names track 7, which the module does not store"},
+      {[](auto& m) { SetWord(m, 1088, 7); }, 1088,
+       "names track 7, which the module does not store"},
       {[](auto& m) { SetWord(m, 1088, 600); }, 1088, "names track number 600 above 575"},
   };
   for (const Case& c : cases) {

@@ -57,7 +57,7 @@ TEST(Sequencer, AdvancingToTheTargetRowCountsAcrossARunOfEmptyRows) {
                       .Track(2, {{2, Note(5)}, {13, Note(8)}})
                       .Bytes());
   EXPECT_EQ(Where(h), (Position{1, 8}));
-  EXPECT_EQ(h.state().skip_counter[1], 0x80 | 5);  // rows 8 to 12 still empty
+  EXPECT_EQ(h.state().skip_counter[1], 0x80 | 5);   // rows 8 to 12 still empty
   EXPECT_EQ(h.state().skip_counter[0], 0x80 | 56);  // inside the 64-row skip of track 0
   h.TakePitches(1);
   h.RunInterrupts(5 * kRow);

@@ -15,10 +15,8 @@ constexpr uint8_t kB1KeyScale = 0x40;  // of kAdditiveInstrument's b1
 class VoiceTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    h.Start(FixtureModule()
-                .Instrument(1, kAdditiveInstrument)
-                .Instrument(2, kFmInstrument)
-                .Bytes());
+    h.Start(
+        FixtureModule().Instrument(1, kAdditiveInstrument).Instrument(2, kFmInstrument).Bytes());
     h.TakeWrites();
   }
 
@@ -30,20 +28,18 @@ TEST_F(VoiceTest, SetPitchSplitsThePitchIntoBlockAndFNumberAndKeepsTheKeyOn) {
     int pitch;
     uint8_t a0, b0;
   } cases[] = {
-      {0, 0x56, 0x21},     // F-number 342 (156h), block 0
-      {343, 0xAD, 0x22},   // F-number 685 (2ADh), block 0
-      {344, 0x56, 0x25},   // F-number 342, block 1
-      {2713, 0x87, 0x3E},  // F-number 647 (287h), block 7
-      {2714, 0x87, 0x3E},  // above the range: the top
-      {32767, 0x87, 0x3E},
-      {-1, 0x56, 0x21},  // below the range: pitch 0
+      {0, 0x56, 0x21},                         // F-number 342 (156h), block 0
+      {343, 0xAD, 0x22},                       // F-number 685 (2ADh), block 0
+      {344, 0x56, 0x25},                       // F-number 342, block 1
+      {2713, 0x87, 0x3E},                      // F-number 647 (287h), block 7
+      {2714, 0x87, 0x3E},                      // above the range: the top
+      {32767, 0x87, 0x3E},  {-1, 0x56, 0x21},  // below the range: pitch 0
       {-32768, 0x56, 0x21},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.pitch);
     SetPitch(4, int16_t(c.pitch));
-    EXPECT_EQ(h.TakeWrites(),
-              (std::vector<RegisterWrite>{{0xA4, c.a0}, {0xB4, c.b0}}));
+    EXPECT_EQ(h.TakeWrites(), (std::vector<RegisterWrite>{{0xA4, c.a0}, {0xB4, c.b0}}));
   }
 }
 
@@ -61,9 +57,9 @@ TEST_F(VoiceTest, UpdateLevelsScalesTheBaseLevelsByTheVolumeCurve) {
   struct Case {
     uint8_t volume, base, level;
   } cases[] = {
-      {0, 0, 63},    // silent
-      {32, 0, 17},   // strength 46
-      {63, 0, 0},    // the base level unchanged
+      {0, 0, 63},   // silent
+      {32, 0, 17},  // strength 46
+      {63, 0, 0},   // the base level unchanged
       {63, 25, 25},
       {32, 50, 63},  // attenuation and base together stop at 63
       {1, 2, 62},
@@ -92,8 +88,7 @@ TEST_F(VoiceTest, UpdateLevelsLeavesTheModulatorUnscaledWhenItOnlyShapesTheCarri
   h.state().ModulatorLevel[8] = 30;
   UpdateLevels(8);
   // Channel 8: modulator 52h, carrier 55h. Key scale bits: b6 40h, b1 C0h.
-  EXPECT_EQ(h.TakeWrites(),
-            (std::vector<RegisterWrite>{{0x55, 0x40 | 21}, {0x52, 0xC0 | 30}}));
+  EXPECT_EQ(h.TakeWrites(), (std::vector<RegisterWrite>{{0x55, 0x40 | 21}, {0x52, 0xC0 | 30}}));
 }
 
 TEST_F(VoiceTest, UpdateLevelsWritesNothingWithoutAnInstrument) {
@@ -114,11 +109,21 @@ TEST(NoteOn, WritesSixteenRegistersInOrder) {
   const auto& b = kAdditiveInstrument;
   // Channel 4: modulator slot 29h, carrier 2Ch. Note 10 is F-number 577 (241h).
   const std::vector<RegisterWrite> expected = {
-      {0x29, b[0]}, {0x2C, b[5]}, {0x49, b[1]}, {0x4C, b[6]}, {0x69, b[2]}, {0x6C, b[7]},
-      {0x89, b[3]}, {0x8C, b[8]}, {0xE9, b[4]}, {0xEC, b[9]},
-      {0x4C, b[6]}, {0x49, b[1]},  // volume 63: the base levels with their key scale bits
+      {0x29, b[0]},
+      {0x2C, b[5]},
+      {0x49, b[1]},
+      {0x4C, b[6]},
+      {0x69, b[2]},
+      {0x6C, b[7]},
+      {0x89, b[3]},
+      {0x8C, b[8]},
+      {0xE9, b[4]},
+      {0xEC, b[9]},
+      {0x4C, b[6]},
+      {0x49, b[1]},  // volume 63: the base levels with their key scale bits
       {0xC4, b[10]},
-      {0xA4, 0x41}, {0xB4, 0x02},  // key off at the new F-number
+      {0xA4, 0x41},
+      {0xB4, 0x02},  // key off at the new F-number
       {0xB4, 0x02 | 3 << 2 | 0x20}};
   EXPECT_EQ(h.TakeWrites(), expected);
   EXPECT_EQ(h.state().CarrierLevel[4], 7);

@@ -38,8 +38,8 @@ LoadedModule LoadModuleFile(const std::string& path) {
   const ModuleVerdict verdict = CheckModule(result.bytes.data(), result.bytes.size());
   if (!verdict.ok) {
     result.status = 2;
-    result.error = path + ": refused at offset " + std::to_string(verdict.offset) + ": " +
-                   verdict.limit;
+    result.error =
+        path + ": refused at offset " + std::to_string(verdict.offset) + ": " + verdict.limit;
   }
   return result;
 }

@@ -51,9 +51,9 @@ void WriteRegisterLog(const std::vector<uint8_t>& module, int64_t ticks, std::os
   machine.SetPortWriteObserver([&](uint16_t port, uint8_t value) {
     if (port != pc::kPitChannel0 || !logging) return;
     char line[48];
-    const int n = std::snprintf(line, sizeof line, "%lld pit %02x\n",
-                                static_cast<long long>(machine.program_timer_interrupts()),
-                                unsigned(value));
+    const int n =
+        std::snprintf(line, sizeof line, "%lld pit %02x\n",
+                      static_cast<long long>(machine.program_timer_interrupts()), unsigned(value));
     out.write(line, n);
   });
   player.Start(module);
