@@ -1,12 +1,13 @@
 // The builder refuses a score that breaks the module format, naming the line,
 // and a score that does not yield the module's length.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -28,7 +29,9 @@ std::string ReadFile(const std::string& path) {
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-int CountLines(const std::string& text) { return static_cast<int>(std::count(text.begin(), text.end(), '\n')); }
+int CountLines(const std::string& text) {
+  return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+}
 
 class Builder : public ::testing::Test {
  protected:
@@ -47,15 +50,37 @@ class Builder : public ::testing::Test {
   BuildResult Build(const std::string& score, const std::string& expectedBytes = "2623") {
     std::ofstream(base_ + ".score") << score;
     std::remove((base_ + ".bin").c_str());
-    const std::string command = std::string("'") + KORCHID_MODBUILD + "' '" + base_ + ".score' --expect-bytes " +
-                                expectedBytes + " --bin '" + base_ + ".bin' >/dev/null 2>'" + base_ + ".err'";
     BuildResult result;
-    const int raw = std::system(command.c_str());
-    result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    result.status =
+        RunBuilder({base_ + ".score", "--expect-bytes", expectedBytes, "--bin", base_ + ".bin"},
+                   base_ + ".err");
     result.errors = ReadFile(base_ + ".err");
     const std::string bytes = ReadFile(base_ + ".bin");
     result.module.assign(bytes.begin(), bytes.end());
     return result;
+  }
+
+  // Runs the builder with its standard output discarded and its errors in errorPath;
+  // returns its exit status, or -1 when it did not exit normally.
+  static int RunBuilder(const std::vector<std::string>& args, const std::string& errorPath) {
+    std::vector<std::string> words = {KORCHID_MODBUILD};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    argv.reserve(words.size() + 1);
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errorPath.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) return -1;
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
 
   std::string base_;
@@ -110,7 +135,8 @@ TEST_F(Builder, RefusesABadLineNamingIt) {
     SCOPED_TRACE(bad.line);
     BuildResult result = Build(score_ + bad.line + "\n");
     EXPECT_EQ(result.status, 2);
-    EXPECT_NE(result.errors.find(".score:" + std::to_string(badLine) + ": error: "), std::string::npos)
+    EXPECT_NE(result.errors.find(".score:" + std::to_string(badLine) + ": error: "),
+              std::string::npos)
         << result.errors;
     EXPECT_NE(result.errors.find(bad.complaint), std::string::npos) << result.errors;
     EXPECT_TRUE(result.module.empty());

@@ -25,7 +25,8 @@ TEST(ModuleImage, HasItsLengthAndMatchesTheFileLeftInTheBuild) {
   EXPECT_EQ(ModuleImageLength, kLength);
   std::ifstream file(KORCHID_MODULE_FILE, std::ios::binary);
   ASSERT_TRUE(file) << KORCHID_MODULE_FILE;
-  std::vector<uint8_t> onDisk((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  std::vector<uint8_t> onDisk((std::istreambuf_iterator<char>(file)),
+                              std::istreambuf_iterator<char>());
   EXPECT_EQ(onDisk, Bytes(0, kLength));
 }
 
@@ -47,7 +48,11 @@ TEST(ModuleImage, InstrumentRegisterBytes) {
   const Registers bell = {0x22, 0x08, 0xF4, 0xF4, 0x01, 0x42, 0x08, 0xF4, 0xF5, 0x00, 0x01};
   const Registers pad = {0xE0, 0x08, 0x21, 0xF5, 0x03, 0xC0, 0x08, 0x21, 0xF4, 0x02, 0x01};
   const std::array<Registers, 9> expected = {{
-      bell, bell, bell, pad, pad,
+      bell,
+      bell,
+      bell,
+      pad,
+      pad,
       {0xF1, 0x08, 0x40, 0xF3, 0x02, 0xE1, 0x10, 0x30, 0xF4, 0x03, 0x01},
       {0xC1, 0x08, 0xF6, 0x84, 0x03, 0xE0, 0x08, 0xF6, 0x84, 0x02, 0x01},
       {0xC2, 0x08, 0xF6, 0x84, 0x03, 0xE1, 0x08, 0xF6, 0x84, 0x03, 0x03},
@@ -55,7 +60,8 @@ TEST(ModuleImage, InstrumentRegisterBytes) {
   }};
   for (int instrument = 1; instrument <= 26; ++instrument) {
     std::vector<uint8_t> want(11, 0);
-    if (instrument <= 9) want.assign(expected[instrument - 1].begin(), expected[instrument - 1].end());
+    if (instrument <= 9)
+      want.assign(expected[instrument - 1].begin(), expected[instrument - 1].end());
     EXPECT_EQ(Bytes(71 + 34 * (instrument - 1), 11), want) << "instrument " << instrument;
   }
 }
@@ -71,14 +77,15 @@ TEST(ModuleImage, SongLengthPatternCountAndOrderList) {
 }
 
 TEST(ModuleImage, IdentificationAndVersion) {
-  EXPECT_EQ(Bytes(1062, 9), (std::vector<uint8_t>{0x3C, 0x6F, 0xEF, 0x51, 0x55, 0xEE, 0x52, 0x6F, 0x52}));
+  EXPECT_EQ(Bytes(1062, 9),
+            (std::vector<uint8_t>{0x3C, 0x6F, 0xEF, 0x51, 0x55, 0xEE, 0x52, 0x6F, 0x52}));
   EXPECT_EQ(ModuleImage[1071], 0x11);
 }
 
 TEST(ModuleImage, TrackTable) {
   const std::vector<std::vector<uint16_t>> table = {
-      {0, 1, 2, 2, 2, 2, 6, 7, 8},         {9, 10, 11, 2, 2, 2, 15, 16, 17},
-      {18, 19, 2, 2, 2, 23, 2, 2, 26},     {27, 28, 29, 30, 31, 23, 33, 34, 26},
+      {0, 1, 2, 2, 2, 2, 6, 7, 8},          {9, 10, 11, 2, 2, 2, 15, 16, 17},
+      {18, 19, 2, 2, 2, 23, 2, 2, 26},      {27, 28, 29, 30, 31, 23, 33, 34, 26},
       {36, 37, 38, 39, 40, 41, 42, 43, 44}, {45, 46, 47, 48, 49, 50, 51, 52, 53},
   };
   for (int pattern = 0; pattern < 6; ++pattern) {
@@ -152,8 +159,8 @@ TEST_F(StoredTracks, OnlyPatternZeroChangesSpeedAndTimerRate) {
     for (const ModuleEvent& e : track.events) {
       if (e.command == 0) continue;
       ++otherCommands;
-      EXPECT_TRUE(patternZero.count(track.number)) << "command " << int(e.command) << " in track " << track.number
-                                                   << " row " << e.row;
+      EXPECT_TRUE(patternZero.count(track.number))
+          << "command " << int(e.command) << " in track " << track.number << " row " << e.row;
     }
   }
   EXPECT_EQ(otherCommands, 2);
@@ -186,8 +193,9 @@ TEST_F(StoredTracks, EveryPlayedTrackButTheEmptyOneStartsNotes) {
       if (number == 2) continue;
       const ModuleTrack* track = Find(number);
       ASSERT_NE(track, nullptr) << "pattern " << pattern << " names unstored track " << number;
-      EXPECT_TRUE(std::any_of(track->events.begin(), track->events.end(),
-                              [](const ModuleEvent& e) { return e.note != 0 && e.instrument != 0; }))
+      EXPECT_TRUE(
+          std::any_of(track->events.begin(), track->events.end(),
+                      [](const ModuleEvent& e) { return e.note != 0 && e.instrument != 0; }))
           << "track " << number << " of pattern " << pattern << " starts no note";
     }
   }

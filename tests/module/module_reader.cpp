@@ -6,6 +6,7 @@ uint16_t ReadWord(const uint8_t* module, size_t offset) {
 
 std::vector<uint16_t> PatternTracks(const uint8_t* module, int pattern) {
   std::vector<uint16_t> tracks;
+  tracks.reserve(9);
   for (int channel = 0; channel < 9; ++channel) {
     tracks.push_back(ReadWord(module, 1072 + 18 * pattern + 2 * channel));
   }

@@ -10,6 +10,7 @@ namespace modbuild {
 bool WriteBinary(const std::string& path, const std::vector<uint8_t>& bytes);
 
 // The source includes music/module_image.h and defines ModuleImage with these bytes.
-bool WriteImageSource(const std::string& path, const std::vector<uint8_t>& bytes, const std::string& scoreName);
+bool WriteImageSource(const std::string& path, const std::vector<uint8_t>& bytes,
+                      const std::string& scoreName);
 
 }  // namespace modbuild

@@ -25,7 +25,8 @@ struct Options {
 };
 
 int Usage() {
-  std::cerr << "usage: korchid-modbuild SCORE [--expect-bytes N] [--bin FILE] [--cpp FILE] [--tracks]\n";
+  std::cerr
+      << "usage: korchid-modbuild SCORE [--expect-bytes N] [--bin FILE] [--cpp FILE] [--tracks]\n";
   return 1;
 }
 
@@ -97,7 +98,8 @@ int main(int argc, char** argv) {
       std::printf(", exactly the %ld it must have\n", options.expectedBytes);
     } else {
       std::printf("\n");
-      std::cerr << options.scorePath << ": error: the module must have " << options.expectedBytes << " bytes; "
+      std::cerr << options.scorePath << ": error: the module must have " << options.expectedBytes
+                << " bytes; "
                 << "the score yields " << (difference > 0 ? difference : -difference)
                 << (difference > 0 ? " too many" : " too few") << "\n";
       return 2;

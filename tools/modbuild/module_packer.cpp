@@ -30,7 +30,8 @@ void PutSkip(std::vector<uint8_t>& out, int rows) {
 void CheckHeader(const Score& score) {
   for (int i = 0; i < InstrumentCount; ++i) {
     if (score.instruments[i].line == 0) {
-      throw ScoreError(0, "instrument " + std::to_string(i + 1) + " is not defined (all 26 records are stored)");
+      throw ScoreError(
+          0, "instrument " + std::to_string(i + 1) + " is not defined (all 26 records are stored)");
     }
   }
   if (!score.songLength) throw ScoreError(0, "no 'song-length' line");
@@ -49,14 +50,16 @@ void CheckCrossReferences(const Score& score) {
   for (size_t k = 0; k < *score.songLength; ++k) {
     if (score.orders[k] >= score.patterns.size()) {
       throw ScoreError(score.ordersLine, "order position " + std::to_string(k) + " plays pattern " +
-                                             std::to_string(score.orders[k]) + ", which is not defined");
+                                             std::to_string(score.orders[k]) +
+                                             ", which is not defined");
     }
   }
   for (const Pattern& pattern : score.patterns) {
     for (uint16_t number : pattern.tracks) {
       bool stored = std::any_of(score.tracks.begin(), score.tracks.end(),
                                 [number](const Track& t) { return t.number == number; });
-      if (!stored) throw ScoreError(pattern.line, "track " + std::to_string(number) + " is not written");
+      if (!stored)
+        throw ScoreError(pattern.line, "track " + std::to_string(number) + " is not written");
     }
   }
 }
@@ -68,7 +71,8 @@ std::vector<uint8_t> PackTrackStream(const Track& track) {
   int nextRow = 0;
   for (const Event& e : track.events) {
     PutSkip(out, e.row - nextRow);
-    uint16_t word = static_cast<uint16_t>(e.command | (e.instrument << 4) | (e.octave << 9) | (e.note << 12));
+    uint16_t word =
+        static_cast<uint16_t>(e.command | (e.instrument << 4) | (e.octave << 9) | (e.note << 12));
     out.push_back(e.parameter);
     PutWord(out, word);
     nextRow = e.row + 1;
@@ -105,7 +109,8 @@ PackedModule PackModule(const Score& score) {
   // Tracks are stored in ascending number order, whatever order the score writes them in.
   std::vector<const Track*> tracks;
   for (const Track& track : score.tracks) tracks.push_back(&track);
-  std::sort(tracks.begin(), tracks.end(), [](const Track* a, const Track* b) { return a->number < b->number; });
+  std::sort(tracks.begin(), tracks.end(),
+            [](const Track* a, const Track* b) { return a->number < b->number; });
   PutWord(out, static_cast<uint16_t>(tracks.size()));
   module.trackDataOffset = out.size();
   for (const Track* track : tracks) {

@@ -81,7 +81,8 @@ std::pair<int, int> ParseRange(const Token& token, int low, int high, const char
   }
   int first = ParseDecimal({token.text.substr(0, dash)}, low, high, what, line);
   int last = ParseDecimal({token.text.substr(dash + 1)}, low, high, what, line);
-  if (last < first) throw ScoreError(line, std::string(what) + " range " + token.text + " runs backwards");
+  if (last < first)
+    throw ScoreError(line, std::string(what) + " range " + token.text + " runs backwards");
   return {first, last};
 }
 
@@ -173,10 +174,12 @@ class Reader {
   }
 
   void ReadInstrument(const Tokens& tokens, int line) {
-    ExpectCount(tokens, 3 + RegisterBytes, "instrument N[-M] \"NAME\" followed by 11 hex register bytes", line);
+    ExpectCount(tokens, 3 + RegisterBytes,
+                "instrument N[-M] \"NAME\" followed by 11 hex register bytes", line);
     auto [first, last] = ParseRange(tokens[1], 1, InstrumentCount, "instrument number", line);
     if (!tokens[2].quoted) throw ScoreError(line, "the instrument name must be in double quotes");
-    if (tokens[2].text.size() > 23) throw ScoreError(line, "instrument name longer than 23 characters");
+    if (tokens[2].text.size() > 23)
+      throw ScoreError(line, "instrument name longer than 23 characters");
     Instrument instrument;
     instrument.line = line;
     instrument.name = tokens[2].text;
@@ -186,8 +189,8 @@ class Reader {
     for (int number = first; number <= last; ++number) {
       Instrument& slot = score_.instruments[number - 1];
       if (slot.line != 0) {
-        throw ScoreError(line, "instrument " + std::to_string(number) + " already defined on line " +
-                                   std::to_string(slot.line));
+        throw ScoreError(line, "instrument " + std::to_string(number) +
+                                   " already defined on line " + std::to_string(slot.line));
       }
       slot = instrument;
     }
@@ -195,7 +198,8 @@ class Reader {
 
   void ReadSongLength(const Tokens& tokens, int line) {
     ExpectCount(tokens, 2, "song-length N", line);
-    score_.songLength = static_cast<uint8_t>(ParseDecimal(tokens[1], 1, OrderSlots, "song length", line));
+    score_.songLength =
+        static_cast<uint8_t>(ParseDecimal(tokens[1], 1, OrderSlots, "song length", line));
     score_.songLengthLine = line;
   }
 
@@ -232,7 +236,8 @@ class Reader {
   }
 
   void ReadPattern(const Tokens& tokens, int line) {
-    ExpectCount(tokens, 2 + ChannelCount, "pattern N followed by 9 track numbers (channel 0 first)", line);
+    ExpectCount(tokens, 2 + ChannelCount, "pattern N followed by 9 track numbers (channel 0 first)",
+                line);
     int number = ParseDecimal(tokens[1], 0, 255, "pattern number", line);
     if (number != static_cast<int>(score_.patterns.size())) {
       throw ScoreError(line, "patterns must be numbered 0, 1, 2... in order; expected pattern " +
@@ -267,7 +272,8 @@ class Reader {
     if (what == "notes") {
       limits.noteMask = 0;
       for (size_t i = 2; i < tokens.size(); ++i) {
-        auto [note, octave] = ParseNote({tokens[i].text + (tokens[i].text.size() == 1 ? "-0" : "0")}, line);
+        auto [note, octave] =
+            ParseNote({tokens[i].text + (tokens[i].text.size() == 1 ? "-0" : "0")}, line);
         if (note == 0) throw ScoreError(line, "'" + tokens[i].text + "' is not a note name");
         limits.noteMask |= static_cast<uint16_t>(1u << note);
       }
@@ -300,7 +306,8 @@ class Reader {
     event.row = static_cast<uint8_t>(ParseDecimal(tokens[0], 0, RowsPerTrack - 1, "row", line));
     std::tie(event.note, event.octave) = ParseNote(tokens[1], line);
     if (tokens[2].text != "--") {
-      event.instrument = static_cast<uint8_t>(ParseDecimal(tokens[2], 1, InstrumentCount, "instrument", line));
+      event.instrument =
+          static_cast<uint8_t>(ParseDecimal(tokens[2], 1, InstrumentCount, "instrument", line));
     }
     if (tokens.size() == 5) {
       event.command = static_cast<uint8_t>(ParseDecimal(tokens[3], 0, 15, "command", line));
@@ -330,8 +337,8 @@ class Reader {
                                    std::to_string(limits.octavesLine));
       }
     }
-    if (event.instrument != 0 &&
-        (event.instrument < limits.lowestInstrument || event.instrument > limits.highestInstrument)) {
+    if (event.instrument != 0 && (event.instrument < limits.lowestInstrument ||
+                                  event.instrument > limits.highestInstrument)) {
       throw ScoreError(line, "instrument " + std::to_string(event.instrument) +
                                  " is outside the instruments allowed on line " +
                                  std::to_string(limits.instrumentsLine));
