@@ -58,6 +58,8 @@ constexpr uint8_t RateCode(int r, int ks) {
 }
 constexpr bool InstantAttack(int rate_code) { return (rate_code >> 2) == 15; }
 
+// The output path reads level and total attenuation as one precomputed sum; these keep
+// it in step with either part.
 template <typename Slot>
 void SetLevel(Slot& slot, int32_t level) {
   slot.level = level;
@@ -391,7 +393,8 @@ void Chip::Render(int16_t* out, size_t count) {
       Slot& carrier = slots_[2 * c + 1];
       sum += Operator(carrier, early, channels_[c].carrier_input) & carrier.keep_mask;
     }
-    // Modulators, then carriers, of channels 0-5; then the modulators of channels 6-8.
+    // Then every channel's modulator and, for channels 0-5, its carrier, which it modulates
+    // in this same sample. Channels do not affect each other, so their order is free.
     for (int c = 0; c < 9; ++c) {
       Channel& ch = channels_[c];
       Slot& modulator = slots_[2 * c];
