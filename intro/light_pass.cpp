@@ -24,9 +24,14 @@ namespace {
 
 constexpr int kColumnsPerParity = (kLitRight - kLitLeft) / 2 + 1;  // 159
 
-// Lanes of 16-bit values, sixteen or thirty-two at a time.
+// Lanes of 16-bit values: as many as one register of the instruction set holds.
 template <int kLanes>
 struct LaneTypes;
+template <>
+struct LaneTypes<8> {
+  using Signed = int16_t __attribute__((vector_size(16)));
+  using Unsigned = uint16_t __attribute__((vector_size(16)));
+};
 template <>
 struct LaneTypes<16> {
   using Signed = int16_t __attribute__((vector_size(32)));
@@ -90,7 +95,7 @@ __attribute__((target("avx512bw"))) void ShadeWindowAvx512(uint16_t parity) {
 }
 __attribute__((target("avx2"))) void ShadeWindowAvx2(uint16_t parity) { ShadeWindow<16>(parity); }
 #endif
-void ShadeWindowPlain(uint16_t parity) { ShadeWindow<16>(parity); }
+void ShadeWindowPlain(uint16_t parity) { ShadeWindow<8>(parity); }
 
 }  // namespace
 

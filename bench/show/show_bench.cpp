@@ -84,6 +84,24 @@ void BM_RenderLightPass(benchmark::State& state) {
 }
 BENCHMARK(BM_RenderLightPass);
 
+// Each instruction-set variant of the shading alone, widest first (0 is what the pass uses).
+void BM_ShadeWindowVariant(benchmark::State& state) {
+  const std::vector<ShadeWindowFunction> variants = AvailableShadeWindows();
+  if (size_t(state.range(0)) >= variants.size()) {
+    state.SkipWithError("not available on this processor");
+    return;
+  }
+  ShowSetUp show;
+  const ShadeWindowFunction shade = variants[size_t(state.range(0))];
+  UpdateLightPosition(20);
+  uint16_t parity = 0;
+  for (auto _ : state) {
+    shade(parity ^= 1);
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_ShadeWindowVariant)->DenseRange(0, 2);
+
 void BM_WholeFrame(benchmark::State& state) {
   ShowSetUp show;
   constexpr int64_t kFrames = 256;
