@@ -16,7 +16,6 @@ class DisplayTest : public testing::Test {
  protected:
   DisplayTest() { machine_.MakeCurrent(); }
   pc::Machine machine_;
-  pc::HeadlessHost host_{machine_};
 };
 
 TEST_F(DisplayTest, StartPaletteHasItsTellingEntries) {
@@ -26,16 +25,9 @@ TEST_F(DisplayTest, StartPaletteHasItsTellingEntries) {
     int index;
     uint8_t green;
   };
-  for (const Entry e : {Entry{0, 0},
-                        {2, 0},
-                        {127, 0},
-                        {128, 0},
-                        {129, 0},
-                        {130, 1},
-                        {180, 26},
-                        {250, 61},
-                        {254, 63},
-                        {255, 63}}) {
+  const Entry kEntries[] = {{0, 0},   {2, 0},    {127, 0},  {128, 0},  {129, 0},
+                           {130, 1}, {180, 26}, {250, 61}, {254, 63}, {255, 63}};
+  for (const Entry& e : kEntries) {
     SCOPED_TRACE(e.index);
     EXPECT_EQ(machine_.dac()[e.index * 3 + 0], 0);
     EXPECT_EQ(machine_.dac()[e.index * 3 + 1], e.green);

@@ -83,15 +83,10 @@ TEST(FrameLoop, CaptionsRiseAndSinkOneLevelPerFrame) {
   struct Stage {
     int frame, caption, rising, sinking;
   };
-  for (const Stage s : {Stage{1, 2, 1, 0},
-                        {2, 2, 2, 0},
-                        {29, 2, 29, 0},
-                        {30, 2, 29, 0},
-                        {79, 2, 29, 0},
-                        {80, 3, 1, 28},
-                        {94, 3, 15, 14},
-                        {107, 3, 28, 1},
-                        {108, 3, 29, 0}}) {
+  const Stage kStages[] = {{1, 2, 1, 0},    {2, 2, 2, 0},    {29, 2, 29, 0},
+                           {30, 2, 29, 0},  {79, 2, 29, 0},  {80, 3, 1, 28},
+                           {94, 3, 15, 14}, {107, 3, 28, 1}, {108, 3, 29, 0}};
+  for (const Stage& s : kStages) {
     SCOPED_TRACE(s.frame);
     EXPECT_EQ(CaptionRowsAt(show, s.frame),
               ExpectedCaptionRows(show, s.caption, s.rising, s.caption - 1, s.sinking));
@@ -145,7 +140,8 @@ TEST(FrameLoop, TitlePulsesAndSubtitleStays) {
     int32_t pulse;
     uint8_t colour;
   };
-  for (const Point p : {Point{0, 128}, {78, 178}, {79, 178}, {157, 128}}) {
+  const Point kPoints[] = {{0, 128}, {78, 178}, {79, 178}, {157, 128}};
+  for (const Point& p : kPoints) {
     EXPECT_EQ(TitlePulseColour(p.pulse), p.colour) << p.pulse;
   }
   const ShowRecording& show = ShortShow();

@@ -44,10 +44,11 @@ TEST_F(LightPassTest, FlatSurfaceGivesTheDiamondOfTheNamedPixels) {
   struct Pixel {
     int light_x, light_y, x, y, value;
   };
-  for (const Pixel p : {Pixel{239, 104, 239, 104, 254},
-                        {239, 104, 139, 104, 154},
-                        {159, 50, 300, 180, 1},
-                        {159, 50, 286, 177, 0}}) {
+  const Pixel kPixels[] = {{239, 104, 239, 104, 254},
+                           {239, 104, 139, 104, 154},
+                           {159, 50, 300, 180, 1},
+                           {159, 50, 286, 177, 0}};
+  for (const Pixel& p : kPixels) {
     SetLight(p.light_x, p.light_y);
     RenderLightPass(uint16_t(p.x % 2));
     EXPECT_EQ(At(p.x, p.y), p.value) << p.x << "," << p.y;

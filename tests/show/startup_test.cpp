@@ -23,13 +23,10 @@ TEST(Startup, SurfaceSamplesAtTheNamedOffsets) {
     uint8_t value;
   };
   // Outside the title lines, which begin at row 10.
-  for (const Sample s : {Sample{2, 174},
-                         {32160, 106},
-                         {320, 162},
-                         {61760, 113},
-                         {189 * 320 + 1, 59},
-                         {190 * 320 + 1, 61},
-                         {0, 0}}) {
+  const Sample kSamples[] = {{2, 174},     {32160, 106},        {320, 162},
+                             {61760, 113}, {189 * 320 + 1, 59}, {190 * 320 + 1, 61},
+                             {0, 0}};
+  for (const Sample& s : kSamples) {
     EXPECT_EQ(h[s.offset], s.value) << "offset " << s.offset;
   }
   EXPECT_TRUE(std::all_of(h.begin() + 61761, h.end(), [](uint8_t p) { return p == 0; }));
@@ -55,15 +52,9 @@ TEST(Startup, LoadingScreenLinesAndProgressBar) {
     int x;
     int colour;
   };
-  for (const Column c : {Column{1, 180},
-                         {20, 180},
-                         {40, 180},
-                         {41, 180},
-                         {42, 181},
-                         {46, 182},
-                         {100, 195},
-                         {200, 220},
-                         {319, 250}}) {
+  const Column kColumns[] = {{1, 180},  {20, 180},  {40, 180},  {41, 180}, {42, 181},
+                             {46, 182}, {100, 195}, {200, 220}, {319, 250}};
+  for (const Column& c : kColumns) {
     for (int y = 191; y <= 194; ++y) EXPECT_EQ(at(c.x, y), c.colour) << c.x << "," << y;
   }
   EXPECT_EQ(at(0, 191), 180);
