@@ -24,7 +24,9 @@ using capture_test::ScratchFolder;
 constexpr size_t kRowBytes = 320;
 constexpr size_t kPresentedRows = 199;
 
-uint8_t At(const std::vector<uint8_t>& image, size_t x, size_t y) { return image[y * kRowBytes + x]; }
+uint8_t At(const std::vector<uint8_t>& image, size_t x, size_t y) {
+  return image[y * kRowBytes + x];
+}
 
 uint32_t Le32(const std::vector<uint8_t>& b, size_t at) {
   return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 |
@@ -66,7 +68,8 @@ TEST(CaptureCommand, FrameOneIsTheShowsFirstPresentWithItsPalette) {
     ASSERT_EQ(dac.size(), 768u);
     EXPECT_EQ(ReadBytes(folder / (stem + ".atlas")).size(), 16384u);
     // The screen is this frame's BackBuffer after the present, which copies 199 rows.
-    EXPECT_TRUE(std::equal(back.begin(), back.begin() + kPresentedRows * kRowBytes, screen.begin()));
+    EXPECT_TRUE(
+        std::equal(back.begin(), back.begin() + kPresentedRows * kRowBytes, screen.begin()));
 
     const auto png = ReadIndexedPngFile(folder / (stem + ".png"));
     ASSERT_EQ(png.error, "");
@@ -104,7 +107,7 @@ TEST(CaptureCommand, LoadingRefreshesFadeTheLinesInAndEndWithTheFullBar) {
     const uint8_t grey = WidenDacLevel(uint8_t(k));
     EXPECT_EQ(std::vector<uint8_t>(png.palette.begin() + 6, png.palette.begin() + 9),
               std::vector<uint8_t>({grey, grey, grey}));
-    EXPECT_EQ(At(png.pixels, 100, 190), 2);  // the upper line
+    EXPECT_EQ(At(png.pixels, 100, 190), 2);                 // the upper line
     EXPECT_EQ(At(png.pixels, 319, 192), k < 60 ? 0 : 250);  // the bar's last column
     EXPECT_EQ(At(png.pixels, 20, 193), k < 60 ? 0 : 180);
     if (k == 60) {  // the start palette's green, not the show's black
@@ -205,16 +208,20 @@ TEST(CaptureCommand, VideoHasThePicturesAtTheVgaRateAndTheSound) {
   ASSERT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(folder.Files(), std::set<std::string>{"v.mp4"});
 
-  const std::string probe = "ffprobe -v error -show_entries stream=codec_name,width,height,"
-                            "r_frame_rate,nb_frames -of compact '" + (folder / "v.mp4").string() + "'";
+  const std::string probe =
+      "ffprobe -v error -show_entries stream=codec_name,width,height,"
+      "r_frame_rate,nb_frames -of compact '" +
+      (folder / "v.mp4").string() + "'";
   std::FILE* pipe = popen(probe.c_str(), "r");
   ASSERT_NE(pipe, nullptr);
   std::string streams;
   char line[512];
   while (std::fgets(line, sizeof line, pipe) != nullptr) streams += line;
   ASSERT_EQ(pclose(pipe), 0);
-  EXPECT_NE(streams.find("codec_name=h264|width=1600|height=1200|r_frame_rate=125875/1796|nb_frames=3"),
-            std::string::npos) << streams;
+  EXPECT_NE(
+      streams.find("codec_name=h264|width=1600|height=1200|r_frame_rate=125875/1796|nb_frames=3"),
+      std::string::npos)
+      << streams;
   EXPECT_NE(streams.find("codec_name=aac"), std::string::npos) << streams;
 }
 

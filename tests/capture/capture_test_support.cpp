@@ -44,6 +44,7 @@ CommandResult RunCapture(const fs::path& folder, const std::string& args,
   std::ostringstream command;
   command << "cd '" << folder.string() << "' && " << environment << " '" KORCHID_CAPTURE_PATH "' "
           << args << " >'" << out.string() << "' 2>'" << err.string() << "'";
+  // NOLINTNEXTLINE(concurrency-mt-unsafe): the tests start no threads of their own
   const int status = std::system(command.str().c_str());
   CommandResult result;
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;

@@ -34,8 +34,8 @@ TEST(FrameList, ChoosesTheFramesItNames) {
 }
 
 TEST(FrameList, RefusesWhatIsNotAListOfFrames) {
-  for (const char* text : {"", "0", "-3", "+3", "5-3", "3-", "-", "every:", "every:0",
-                           "every:x", "a", "1,,2", "1,", ",1", "1.5", "2 ", "99999999999999999999"}) {
+  for (const char* text : {"", "0", "-3", "+3", "5-3", "3-", "-", "every:", "every:0", "every:x",
+                           "a", "1,,2", "1,", ",1", "1.5", "2 ", "99999999999999999999"}) {
     std::string error;
     EXPECT_FALSE(FrameList::Parse(text, &error).has_value()) << '"' << text << '"';
     EXPECT_NE(error.find("--png"), std::string::npos) << error;

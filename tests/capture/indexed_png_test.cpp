@@ -15,8 +15,8 @@ using capture_test::ReadIndexedPngFile;
 using capture_test::ScratchFolder;
 
 TEST(IndexedPng, WidensSixBitLevelsWithRounding) {
-  const std::pair<uint8_t, uint8_t> levels[] = {{0, 0}, {1, 4}, {2, 8}, {31, 125}, {32, 130},
-                                                {62, 251}, {63, 255}};
+  const std::pair<uint8_t, uint8_t> levels[] = {{0, 0},    {1, 4},    {2, 8},   {31, 125},
+                                                {32, 130}, {62, 251}, {63, 255}};
   for (const auto& [six, eight] : levels) EXPECT_EQ(WidenDacLevel(six), eight) << int(six);
 }
 
@@ -47,8 +47,8 @@ TEST(IndexedPng, ReportsAFileThatCannotBeMade) {
 TEST(Screenshot, TakesTheNumberAfterTheHighestInTheFolder) {
   const std::pair<std::vector<const char*>, const char*> cases[] = {
       {{}, "korchid-0001.png"},
-      {{"korchid-0003.png", "korchid-0010.png", "korchid-x.png", "korchid-0099.txt",
-        "korchid-.png", "other-0500.png"},
+      {{"korchid-0003.png", "korchid-0010.png", "korchid-x.png", "korchid-0099.txt", "korchid-.png",
+        "other-0500.png"},
        "korchid-0011.png"},
       {{"korchid-9999.png"}, "korchid-10000.png"},
   };

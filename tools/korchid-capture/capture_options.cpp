@@ -19,8 +19,11 @@ std::optional<int64_t> ParseWhole(const std::string& text, int64_t low, int64_t 
   return value;
 }
 
-std::string Range(int64_t low, int64_t high) {
-  return "a whole number from " + std::to_string(low) + " to " + std::to_string(high);
+// "--frames wants a whole number from 1 to 100000000, not "ten"".
+std::string Refuse(const std::string& option, const std::string& what, int64_t low, int64_t high,
+                   const std::string& value) {
+  return option + " wants " + what + " from " + std::to_string(low) + " to " +
+         std::to_string(high) + ", not \"" + value + "\"";
 }
 
 // An option that takes a value: stores it into the options, or returns what is wrong.
@@ -31,14 +34,14 @@ const std::map<std::string, ValueSetter>& ValueOptions() {
       {"--frames",
        [](CaptureOptions& o, const std::string& v) -> std::string {
          const auto n = ParseWhole(v, 1, kMostFrames);
-         if (!n) return "--frames wants " + Range(1, kMostFrames) + ", not \"" + v + "\"";
+         if (!n) return Refuse("--frames", "a whole number", 1, kMostFrames, v);
          o.frames = *n;
          return {};
        }},
       {"--esc-at",
        [](CaptureOptions& o, const std::string& v) -> std::string {
          const auto n = ParseWhole(v, 1, kMostFrames);
-         if (!n) return "--esc-at wants a frame number, " + Range(1, kMostFrames) + ", not \"" + v + "\"";
+         if (!n) return Refuse("--esc-at", "a frame number", 1, kMostFrames, v);
          o.esc_at = *n;
          return {};
        }},
@@ -67,7 +70,7 @@ const std::map<std::string, ValueSetter>& ValueOptions() {
        [](CaptureOptions& o, const std::string& v) -> std::string {
          constexpr int64_t kLast = pc::timing::kBiosTicksPerDay - 1;
          const auto n = ParseWhole(v, 0, kLast);
-         if (!n) return "--seed wants BIOS ticks since midnight, " + Range(0, kLast) + ", not \"" + v + "\"";
+         if (!n) return Refuse("--seed", "BIOS clock ticks since midnight", 0, kLast, v);
          o.seed = uint32_t(*n);
          return {};
        }},
@@ -93,8 +96,7 @@ std::string CheckCombination(const CaptureOptions& o, bool frames_given) {
   }
   if (o.png && o.png->LastNamedFrame() > o.LastFrame()) {
     return "--png names frame " + std::to_string(o.png->LastNamedFrame()) +
-           ", but the run ends with frame " + std::to_string(o.LastFrame()) +
-           " (raise --frames)";
+           ", but the run ends with frame " + std::to_string(o.LastFrame()) + " (raise --frames)";
   }
   if (o.dump_memory && !o.png) return "--dump-memory writes at the frames of --png: give --png too";
   return {};
@@ -106,14 +108,17 @@ ParsedOptions ParseCaptureOptions(const std::vector<std::string>& args) {
   CaptureOptions options;
   bool frames_given = false;
   for (size_t i = 0; i < args.size(); ++i) {
+    // Both "--name value" and "--name=value".
     std::string name = args[i];
-    std::optional<std::string> value;
-    if (const size_t equals = name.find('='); name.starts_with("--") && equals != std::string::npos) {
+    std::string value;
+    const size_t equals = name.find('=');
+    const bool joined = name.starts_with("--") && equals != std::string::npos;
+    if (joined) {
       value = name.substr(equals + 1);
       name.resize(equals);
     }
     if (const auto flag = SwitchOptions().find(name); flag != SwitchOptions().end()) {
-      if (value) return {std::nullopt, name + " takes no value"};
+      if (joined) return {std::nullopt, name + " takes no value"};
       options.*(flag->second) = true;
       continue;
     }
@@ -122,11 +127,11 @@ ParsedOptions ParseCaptureOptions(const std::vector<std::string>& args) {
       return {std::nullopt, name.starts_with("-") ? "unknown option " + name
                                                   : "unexpected argument \"" + name + "\""};
     }
-    if (!value) {
+    if (!joined) {
       if (i + 1 == args.size()) return {std::nullopt, name + " wants a value"};
       value = args[++i];
     }
-    if (std::string error = setter->second(options, *value); !error.empty()) {
+    if (std::string error = setter->second(options, value); !error.empty()) {
       return {std::nullopt, error};
     }
     frames_given = frames_given || name == "--frames";

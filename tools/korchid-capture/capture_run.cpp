@@ -87,8 +87,9 @@ class Capture {
 
   void Open() {
     const fs::path sound_path = !o_.wav_path.empty() ? staged_.Stage(o_.wav_path)
-                                : !o_.video_path.empty() ? scratch_.Stage(fs::path(o_.video_path).concat(".wav"))
-                                                         : fs::path();
+                                : !o_.video_path.empty()
+                                    ? scratch_.Stage(fs::path(o_.video_path).concat(".wav"))
+                                    : fs::path();
     if (!sound_path.empty()) {
       sound_path_ = sound_path;
       Check(wav_.Open(sound_path.string(), kChipSampleRate));

@@ -9,8 +9,8 @@ namespace capture {
 
 enum ExitStatus : int {
   kDone = 0,
-  kFailed = 1,       // a file could not be written, ffmpeg failed, or the program stopped
-  kBadOptions = 2,   // nothing has been written
+  kFailed = 1,      // a file could not be written, ffmpeg failed, or the program stopped
+  kBadOptions = 2,  // nothing has been written
   kInterrupted = 130,
 };
 

@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
-#include <cstring>
+#include <system_error>
 
 namespace capture {
 namespace {
@@ -37,7 +37,7 @@ std::string WriteIndexedPng(const std::string& path, const uint8_t* pixels, cons
   }
 
   std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) return path + ": " + std::strerror(errno);
+  if (file == nullptr) return path + ": " + std::generic_category().message(errno);
 
   // Everything that must outlive a long jump out of libpng exists before setjmp.
   PngError error{};
@@ -67,7 +67,7 @@ std::string WriteIndexedPng(const std::string& path, const uint8_t* pixels, cons
     std::fclose(file);
     return path + ": write failed";
   }
-  if (std::fclose(file) != 0) return path + ": " + std::strerror(errno);
+  if (std::fclose(file) != 0) return path + ": " + std::generic_category().message(errno);
   return {};
 }
 

@@ -18,7 +18,8 @@ void ProgressBar::Update(int64_t done) {
   if (permille == drawn_) return;
   drawn_ = permille;
   const int filled = permille * kBarWidth / 1000;
-  const std::string bar = std::string(size_t(filled), '#') + std::string(size_t(kBarWidth - filled), '.');
+  const std::string bar =
+      std::string(size_t(filled), '#') + std::string(size_t(kBarWidth - filled), '.');
   std::fprintf(stderr, "\r[%s] frame %lld of %lld (%.1f%%)", bar.c_str(), (long long)done,
                (long long)total_, permille / 10.0);
   std::fflush(stderr);

@@ -120,9 +120,8 @@ RecordingResult RecordShow(const ShowProgram& program, const RecordingPlan& plan
   machine.SetPortWriteObserver([&recorder, &machine](uint16_t port, uint8_t value) {
     recorder.OnPortWrite(port, value, machine);
   });
-  machine.SetEventHook([&recorder, &machine](const std::string& event) {
-    recorder.OnServiceEvent(event, machine);
-  });
+  machine.SetEventHook(
+      [&recorder, &machine](const std::string& event) { recorder.OnServiceEvent(event, machine); });
 
   RecordingResult result;
   result.exit_status = pc::RunProgram(program.entry);

@@ -40,21 +40,21 @@ struct Picture {
   bool loading = false;  // a refresh of the loading screen, else a frame of the show
   int64_t number = 0;    // loading: the retrace that began it (1 = first); show: the frame
   int64_t retrace = 0;   // the retrace at which the refresh began
-  const uint8_t* screen = nullptr;       // 64,000 bytes
+  const uint8_t* screen = nullptr;  // 64,000 bytes
   const Dac* dac = nullptr;
-  const FrameMemory* memory = nullptr;   // for the frames that RecordingPlan asks it of
+  const FrameMemory* memory = nullptr;  // for the frames that RecordingPlan asks it of
 };
 
 struct RecordingPlan {
-  int64_t last_frame = 1;  // Esc is pressed so that this is the last frame drawn
+  int64_t last_frame = 1;   // Esc is pressed so that this is the last frame drawn
   uint32_t bios_ticks = 0;  // the time of day at power-on
   std::function<bool(int64_t frame)> keep_memory;  // may be empty
 };
 
 struct RecordingResult {
-  int exit_status = 0;    // the program's
-  int64_t frames = 0;     // frames of the show drawn
-  int64_t samples = 0;    // chip samples produced, from power-on to the program's end
+  int exit_status = 0;  // the program's
+  int64_t frames = 0;   // frames of the show drawn
+  int64_t samples = 0;  // chip samples produced, from power-on to the program's end
 };
 
 using PictureSink = std::function<void(const Picture&)>;

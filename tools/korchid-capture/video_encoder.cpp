@@ -11,6 +11,7 @@
 #include <cstring>
 #include <numeric>
 #include <sstream>
+#include <system_error>
 
 #include "platform/timing.h"
 
@@ -25,6 +26,7 @@ constexpr const char* kPictureFilter = "scale=1600:1200:flags=neighbor,format=yu
 // not -1. Returns the process id, or -1.
 pid_t Spawn(const std::vector<std::string>& args, int stdin_fd, int close_fd) {
   std::vector<char*> argv;
+  argv.reserve(args.size() + 1);
   for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
   posix_spawn_file_actions_t actions;
@@ -63,12 +65,12 @@ bool WriteAll(int fd, const uint8_t* data, size_t size) {
 }  // namespace
 
 std::string VideoEncoder::FindFfmpeg() {
-  const char* path = std::getenv("PATH");
+  const char* path = std::getenv("PATH");  // NOLINT(concurrency-mt-unsafe): no thread sets it
   std::stringstream folders(path != nullptr ? path : "");
   std::string folder;
   while (std::getline(folders, folder, ':')) {
     if (folder.empty()) continue;
-    const std::string candidate = folder + "/ffmpeg";
+    std::string candidate = folder + "/ffmpeg";
     if (access(candidate.c_str(), X_OK) == 0) return candidate;
   }
   return {};
@@ -93,14 +95,16 @@ VideoEncoder::~VideoEncoder() {
 std::string VideoEncoder::Start(const std::filesystem::path& pictures_path) {
   pictures_path_ = pictures_path;
   int fds[2];
-  if (pipe2(fds, O_CLOEXEC) != 0) return std::string("pipe: ") + std::strerror(errno);
+  if (pipe2(fds, O_CLOEXEC) != 0) return "pipe: " + std::generic_category().message(errno);
   signal(SIGPIPE, SIG_IGN);  // an encoder that dies shows as a failed write instead
+  // clang-format off
   encoder_ = Spawn({ffmpeg_, "-hide_banner", "-loglevel", "error", "-y",
                     "-f", "rawvideo", "-pixel_format", "rgb24", "-video_size", "320x200",
                     "-framerate", FrameRate(), "-i", "pipe:0",
-                    "-vf", kPictureFilter, "-c:v", "libx264", "-preset", "veryfast",
-                    "-crf", "16", "-an", "-f", "mp4", pictures_path.string()},
+                    "-vf", kPictureFilter, "-c:v", "libx264", "-preset", "veryfast", "-crf", "16",
+                    "-an", "-f", "mp4", pictures_path.string()},
                    fds[0], fds[1]);
+  // clang-format on
   close(fds[0]);
   pipe_ = fds[1];
   if (encoder_ == -1) return ffmpeg_ + ": cannot be started";
@@ -127,15 +131,16 @@ std::string VideoEncoder::EndPictures() {
 std::string VideoEncoder::Finish(const std::filesystem::path& wav_path, int64_t first_sample,
                                  const std::filesystem::path& video_path) {
   if (std::string error = EndPictures(); !error.empty()) return error;
-  const std::string cut = "atrim=start_sample=" + std::to_string(first_sample) +
-                          ",asetpts=PTS-STARTPTS";
-  const pid_t muxer =
-      Spawn({ffmpeg_, "-hide_banner", "-loglevel", "error", "-nostdin", "-y",
-             "-i", pictures_path_.string(), "-i", wav_path.string(),
-             "-map", "0:v:0", "-map", "1:a:0", "-c:v", "copy",
-             "-af", cut, "-c:a", "aac", "-b:a", "192k", "-ar", "48000",
-             "-movflags", "+faststart", "-f", "mp4", video_path.string()},
-            -1, -1);
+  const std::string cut =
+      "atrim=start_sample=" + std::to_string(first_sample) + ",asetpts=PTS-STARTPTS";
+  // clang-format off
+  const pid_t muxer = Spawn({ffmpeg_, "-hide_banner", "-loglevel", "error", "-nostdin", "-y",
+                             "-i", pictures_path_.string(), "-i", wav_path.string(),
+                             "-map", "0:v:0", "-map", "1:a:0", "-c:v", "copy",
+                             "-af", cut, "-c:a", "aac", "-b:a", "192k", "-ar", "48000",
+                             "-movflags", "+faststart", "-f", "mp4", video_path.string()},
+                            -1, -1);
+  // clang-format on
   if (muxer == -1) return ffmpeg_ + ": cannot be started";
   return WaitSucceeded(muxer) ? "" : "ffmpeg failed to join the sound to the pictures";
 }

@@ -4,6 +4,7 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <system_error>
 
 namespace capture {
 namespace {
@@ -28,9 +29,9 @@ std::array<uint8_t, kHeaderBytes> Header(uint32_t sample_rate, int64_t samples) 
   std::memcpy(&h[0], "RIFF", 4);
   Put32(&h[4], uint32_t(kHeaderBytes - 8 + data_bytes));
   std::memcpy(&h[8], "WAVEfmt ", 8);
-  Put32(&h[16], 16);               // size of the format chunk
-  Put16(&h[20], 1);                // integer PCM
-  Put16(&h[22], 1);                // mono
+  Put32(&h[16], 16);  // size of the format chunk
+  Put16(&h[20], 1);   // integer PCM
+  Put16(&h[22], 1);   // mono
   Put32(&h[24], sample_rate);
   Put32(&h[28], sample_rate * 2);  // bytes a second
   Put16(&h[32], 2);                // bytes a sample frame
@@ -51,7 +52,7 @@ std::string WavWriter::Open(const std::string& path, uint32_t sample_rate) {
   sample_rate_ = sample_rate;
   samples_ = 0;
   file_ = std::fopen(path.c_str(), "wb");
-  if (file_ == nullptr) return path + ": " + std::strerror(errno);
+  if (file_ == nullptr) return path + ": " + std::generic_category().message(errno);
   const auto header = Header(sample_rate, 0);  // sizes follow when the file is closed
   std::fwrite(header.data(), 1, header.size(), file_);
   return {};
@@ -83,7 +84,7 @@ std::string WavWriter::Close() {
                        std::ferror(file) == 0;
   const int error = errno;
   if (std::fclose(file) != 0 || !written) {
-    return path_ + ": " + std::strerror(written ? errno : error);
+    return path_ + ": " + std::generic_category().message(written ? errno : error);
   }
   return {};
 }
