@@ -193,9 +193,12 @@ ExitStatus RunCapture(const CaptureOptions& options, const ShowProgram& program)
                            std::to_string(result.exit_status)};
     }
     capture.Close();
-    std::printf("%lld frames, %lld samples of sound, %zu files written\n",
-                static_cast<long long>(result.frames), static_cast<long long>(result.samples),
-                capture.files_written());
+    const auto count = [](int64_t n, const char* what) {
+      return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
+    };
+    std::printf("%s, %s of sound, %s written\n", count(result.frames, "frame").c_str(),
+                count(result.samples, "sample").c_str(),
+                count(int64_t(capture.files_written()), "file").c_str());
     return kDone;
   } catch (const CaptureFailure& failure) {
     Complain(failure.message);
