@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# End to end: build/korchid in a window on a virtual X display; F12 saves the screen as the
+# indexed PNG numbered after the highest already in the current folder. Skipped (77) when
+# Xvfb or xdotool is missing.
+set -u
+korchid="$1"
+command -v Xvfb >/dev/null && command -v xdotool >/dev/null || { echo "needs Xvfb and xdotool"; exit 77; }
+scratch=$(mktemp -d)
+xvfb_pid="" korchid_pid=""
+cleanup() {
+  [ -n "$korchid_pid" ] && kill -TERM "$korchid_pid" 2>/dev/null && wait "$korchid_pid"
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid"
+  rm -rf "$scratch"
+}
+trap cleanup EXIT
+
+Xvfb -displayfd 3 -screen 0 800x600x24 3>"$scratch/display" 2>/dev/null &
+xvfb_pid=$!
+for _ in $(seq 100); do [ -s "$scratch/display" ] && break; sleep 0.1; done
+export DISPLAY=":$(cat "$scratch/display")"
+export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null
+
+cd "$scratch"
+touch korchid-0041.png
+"$korchid" 2>"$scratch/korchid.log" &
+korchid_pid=$!
+
+# Press F12 until the picture appears: the first presses may come before the graphics mode.
+for _ in $(seq 20); do
+  window=$(xdotool search --name '^K-ORCHID$' 2>/dev/null | head -1)
+  [ -n "$window" ] && xdotool key --window "$window" F12
+  sleep 0.5
+  [ -s korchid-0042.png ] && break
+done
+[ -s korchid-0042.png ] || { echo "no korchid-0042.png"; cat "$scratch/korchid.log"; exit 1; }
+# A PNG whose header says 320 x 200, 8 bits, colour type 3 (palette).
+header=$(od -An -tx1 -j16 -N10 korchid-0042.png | tr -d ' \n')
+[ "$header" = "00000140000000c80803" ] || { echo "unexpected PNG header $header"; exit 1; }
+echo "saved korchid-0042.png"
