@@ -1,22 +1,84 @@
-// The OPL2 chip on ports 388h and 389h: an address latch in front of the emulated chip.
+// The OPL2 chip on ports 388h and 389h: an address latch in front of the emulated chip,
+// and the time the ISA bus takes.
+//
+// Every access to the chip's ports takes one ISA I/O cycle, modelled as one timer clock
+// (0.84 us; an audio sample is 24 of them). A program that writes a register and then
+// reads the status port 28 times, as the classic write routine does, therefore spends
+// 30 cycles, more than one sample, per register: a key-off followed by a key-on reaches
+// the chip one sample apart and restarts the note, as it does on the real card. Register
+// writes wait in a queue stamped with their bus time and take effect before the first
+// sample that starts after it.
 #pragma once
+
+#include <algorithm>
+#include <deque>
 
 #include "platform/machine.h"
 #include "platform/opl2.h"
+#include "platform/timing.h"
 
 namespace pc {
 
 class Opl2Device final : public FmDevice {
  public:
-  void WriteAddress(uint8_t reg) override { address_ = reg; }
-  void WriteData(uint8_t value) override { chip_.Write(address_, value); }
-  uint8_t ReadStatus() override { return chip_.ReadStatus(); }
-  void Generate(int16_t* out, size_t count) override { chip_.Generate(out, count); }
+  void WriteAddress(uint8_t reg) override {
+    Access();
+    address_ = reg;
+  }
+
+  void WriteData(uint8_t value) override {
+    Access();
+    // The timers only affect the status port, so they act at once.
+    if (address_ >= 0x02 && address_ <= 0x04)
+      chip_.Write(address_, value);
+    else
+      pending_.push_back({bus_clock_, address_, value});
+  }
+
+  uint8_t ReadStatus() override {
+    Access();
+    return chip_.ReadStatus();
+  }
+
+  void Generate(int16_t* out, size_t count) override {
+    while (count > 0) {
+      const int64_t sample_clock = samples_ * timing::kTimerClocksPerSample;
+      while (!pending_.empty() && pending_.front().clock <= sample_clock) {
+        chip_.Write(pending_.front().reg, pending_.front().value);
+        pending_.pop_front();
+      }
+      size_t n = count;
+      if (!pending_.empty()) {
+        const int64_t due = pending_.front().clock - sample_clock;
+        n = size_t(std::min<int64_t>(int64_t(count), (due + timing::kTimerClocksPerSample - 1) /
+                                                         timing::kTimerClocksPerSample));
+      }
+      chip_.Generate(out, n);
+      out += n;
+      count -= n;
+      samples_ += int64_t(n);
+    }
+  }
+
   opl2::Chip& chip() { return chip_; }
 
  private:
+  struct Write {
+    int64_t clock;
+    uint8_t reg;
+    uint8_t value;
+  };
+
+  // One bus cycle, which cannot begin before the current sample position.
+  void Access() {
+    bus_clock_ = std::max(bus_clock_, samples_ * timing::kTimerClocksPerSample) + 1;
+  }
+
   opl2::Chip chip_;
   uint8_t address_ = 0;
+  int64_t samples_ = 0;    // samples generated so far
+  int64_t bus_clock_ = 0;  // end of the last bus cycle, in timer clocks
+  std::deque<Write> pending_;
 };
 
 }  // namespace pc

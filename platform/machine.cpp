@@ -222,6 +222,7 @@ bool Machine::program_timer_handler_installed() const {
 }
 
 void Machine::DeliverTimerInterrupt() {
+  if (t_in_interrupt) return;  // a handler runs with interrupts disabled and is never re-entered
   if (interrupts_disabled_by_.load() == std::this_thread::get_id()) {
     interrupt_pending_ = true;  // the same thread disabled them: hold it until STI
     return;
