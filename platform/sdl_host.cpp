@@ -192,8 +192,23 @@ class SdlHost final : public Host {
 
  private:
   static void AudioCallback(void* self, Uint8* stream, int bytes) {
-    static_cast<SdlHost*>(self)->machine_.RenderAudio(reinterpret_cast<int16_t*>(stream),
-                                                      size_t(bytes) / sizeof(int16_t));
+    auto* host = static_cast<SdlHost*>(self);
+    auto* samples = reinterpret_cast<int16_t*>(stream);
+    const size_t count = size_t(bytes) / sizeof(int16_t);
+    host->machine_.RenderAudio(samples, count);
+    host->BlockDc(samples, count);
+  }
+
+  // The sound card's output is AC-coupled: its capacitor takes away the offset that the
+  // chip's one-sided waveforms leave (a first-order high-pass at about 5 Hz).
+  void BlockDc(int16_t* samples, size_t count) {
+    constexpr float kPole = 0.99937f;
+    for (size_t i = 0; i < count; ++i) {
+      const float x = samples[i];
+      dc_out_ = x - dc_in_ + kPole * dc_out_;
+      dc_in_ = x;
+      samples[i] = int16_t(std::clamp(dc_out_, -32768.0f, 32767.0f));
+    }
   }
 
   // Start of a vertical retrace: show the frame that was just scanned and read the keys.
@@ -286,6 +301,7 @@ class SdlHost final : public Host {
   SDL_Texture* scaled_ = nullptr;
   int scaled_w_ = 0, scaled_h_ = 0;
   SDL_AudioDeviceID audio_ = 0;
+  float dc_in_ = 0, dc_out_ = 0;
   RawTerminal terminal_;
 
   std::thread clock_thread_;

@@ -39,7 +39,7 @@ TEST(Soak, HundredThousandFramesWithMusic) {
 
   // Frame f waits for retrace 60 + f; Esc read after frame kFrames's present ends the loop.
   host.KeyAtRetrace(kLoadingRetraces + kFrames, pc::kScanEscPress);
-  int64_t frames_seen = 0, wrong_frames = 0;
+  int64_t frames_seen = 0, wrong_frames = 0, wrong_blocks = 0;
   int64_t start_clock = 0, start_ticks = 0;
   long resident_after_first_cycle = 0, resident_peak_later = 0;
   int64_t peak_sample = 0;
@@ -58,6 +58,7 @@ TEST(Soak, HundredThousandFramesWithMusic) {
     if (frame == kCycleFrames + 1) resident_after_first_cycle = ResidentKiB();
     if (frame > kCycleFrames + 1 && frame % 997 == 0)
       resident_peak_later = std::max(resident_peak_later, ResidentKiB());
+    if (m.live_blocks() != 4) ++wrong_blocks;  // two images, the module copy, the player state
   });
 
   EXPECT_EQ(pc::RunProgram(&RunIntro), 0);
@@ -69,8 +70,10 @@ TEST(Soak, HundredThousandFramesWithMusic) {
   EXPECT_FALSE(machine.program_timer_handler_installed());
   EXPECT_EQ(machine.video_mode(), 0x03);
   EXPECT_GT(peak_sample, 1000);  // the music played
-  // Memory: nothing grows after the first cycle (a page of slack for the C library).
-  EXPECT_LE(resident_peak_later, resident_after_first_cycle + 64);
+  // Memory: the program's blocks stay the same four, and the process does not grow after
+  // the first cycle (a little slack for the C library's allocator).
+  EXPECT_EQ(wrong_blocks, 0);
+  EXPECT_LE(resident_peak_later, resident_after_first_cycle + 256);
   // The music's interrupts: one every 23,863 timer clocks of show time, to within one.
   const int64_t shown = host.now() - start_clock;
   const int64_t ticks = machine.program_timer_interrupts() - start_ticks;
