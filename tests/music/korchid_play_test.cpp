@@ -1,6 +1,7 @@
 // build/korchid-play as a user runs it: the log, the WAV file, refusals and usage.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdio>
@@ -27,16 +28,22 @@ std::string ReadFile(const std::string& path) {
 
 bool Exists(const std::string& path) { return std::ifstream(path).good(); }
 
+// Files of this test process only: several builds may run the tests at once.
+std::string TempPath(const std::string& name) {
+  return testing::TempDir() + "korchid_play_" + std::to_string(getpid()) + "_" + name;
+}
+
 PlayerRun RunPlayer(const std::string& args) {
-  const std::string dir = testing::TempDir();
-  const std::string out = dir + "korchid_play_stdout", err = dir + "korchid_play_stderr";
-  const std::string line = std::string(KORCHID_PLAY) + " " + args + " >" + out + " 2>" + err;
+  const std::string out = TempPath("stdout"), err = TempPath("stderr");
+  // A run that should end at once but plays in real time instead is stopped.
+  const std::string line =
+      "timeout 120 " + std::string(KORCHID_PLAY) + " " + args + " </dev/null >" + out + " 2>" + err;
   const int raw = std::system(line.c_str());  // NOLINT(concurrency-mt-unsafe)
   return PlayerRun{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadFile(out), ReadFile(err)};
 }
 
 std::string WriteModule(const std::string& name, const std::vector<uint8_t>& bytes) {
-  const std::string path = testing::TempDir() + name;
+  std::string path = TempPath(name);
   std::ofstream(path, std::ios::binary)
       .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
   return path;
@@ -96,7 +103,7 @@ TEST(KorchidPlay, LogIsTheSameFromRunToRun) {
 
 TEST(KorchidPlay, WavHasAValidHeaderAndTheRequestedLength) {
   const std::string module = WriteModule("song.mod", Song());
-  const std::string wav = testing::TempDir() + "song.wav";
+  const std::string wav = TempPath("song.wav");
   ASSERT_EQ(RunPlayer("--wav " + wav + " --seconds 0.5 " + module).status, 0);
   const std::string bytes = ReadFile(wav);
   ASSERT_GE(bytes.size(), 44u);
@@ -121,7 +128,7 @@ TEST(KorchidPlay, WavHasAValidHeaderAndTheRequestedLength) {
 
 TEST(KorchidPlay, WavWithoutLengthHoldsOneLoopOfTheSong) {
   const std::string module = WriteModule("song.mod", Song());
-  const std::string wav = testing::TempDir() + "loop.wav";
+  const std::string wav = TempPath("loop.wav");
   ASSERT_EQ(RunPlayer("--wav " + wav + " " + module).status, 0);
   // The first interrupt comes when the BIOS's count of 65,536 runs out, then every 23,863
   // clocks. Row 0 plays on interrupt 6 and, at speed 1, row 40 on interrupt 46: it sets 60
@@ -136,7 +143,7 @@ TEST(KorchidPlay, RefusesABrokenModuleNamingTheLimitAndLeavesNoFile) {
   std::vector<uint8_t> bytes = Song();
   bytes[933] = 255;
   const std::string module = WriteModule("broken.mod", bytes);
-  const std::string wav = testing::TempDir() + "broken.wav";
+  const std::string wav = TempPath("broken.wav");
   std::remove(wav.c_str());
   const PlayerRun run = RunPlayer("--wav " + wav + " " + module);
   EXPECT_EQ(run.status, 2);
@@ -148,10 +155,11 @@ TEST(KorchidPlay, RefusesABrokenModuleNamingTheLimitAndLeavesNoFile) {
 
 TEST(KorchidPlay, AMalformedCommandLineGetsTheUsageAndStatusTwo) {
   const std::string module = WriteModule("song.mod", Song());
-  for (const std::string& args :
-       {std::string(""), "--log " + module, "--log -3 " + module, "--log 1x " + module,
-        "--seconds 3 " + module, "--wav x.wav --seconds 0 " + module, "--bogus " + module,
-        module + " " + module}) {
+  EXPECT_EQ(RunPlayer("").status, 2);
+  for (const char* options :
+       {"--log", "--log -3", "--log 1x", "--seconds 3", "--wav x.wav --seconds 0",
+        "--wav x.wav --seconds 9999", "--bogus", "--log 5 --wav x.wav", module.c_str()}) {
+    const std::string args = std::string(options) + " " + module;
     const PlayerRun run = RunPlayer(args);
     EXPECT_EQ(run.status, 2) << args;
     EXPECT_EQ(run.err.rfind("usage:", 0), 0u) << args;

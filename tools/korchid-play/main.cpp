@@ -1,4 +1,5 @@
 // korchid-play: plays, renders or logs a music module through the intro's player.
+#include <cmath>
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -18,7 +19,7 @@ constexpr double kSecondsWithoutLoop = 180;
 int RenderWavFile(const PlayCommand& command, const std::vector<uint8_t>& module) {
   int64_t samples = 0;
   if (command.seconds > 0) {
-    samples = int64_t(command.seconds * kWavSampleRate + 0.5);
+    samples = std::llround(command.seconds * kWavSampleRate);
   } else if (const auto loop = SongLoopSamples(module, kLoopSearchSeconds)) {
     samples = *loop;
   } else {
@@ -36,7 +37,12 @@ int RenderWavFile(const PlayCommand& command, const std::vector<uint8_t>& module
 }  // namespace
 
 int main(int argc, char** argv) {
-  const auto command = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  const auto command = ParseCommandLine(args);
   if (!command) {
     std::fputs(kUsage, stderr);
     return 2;
