@@ -1,9 +1,7 @@
 #include "tools/korchid-capture/capture_run.h"
 
-#include <atomic>
 #include <csignal>
 #include <cstdio>
-#include <memory>
 #include <optional>
 #include <system_error>
 
@@ -86,14 +84,13 @@ class Capture {
   ~Capture() { progress_.Finish(); }
 
   void Open() {
-    const fs::path sound_path = !o_.wav_path.empty() ? staged_.Stage(o_.wav_path)
-                                : !o_.video_path.empty()
-                                    ? scratch_.Stage(fs::path(o_.video_path).concat(".wav"))
-                                    : fs::path();
-    if (!sound_path.empty()) {
-      sound_path_ = sound_path;
-      Check(wav_.Open(sound_path.string(), kChipSampleRate));
+    // The video takes its sound from the WAV file: the user's, or a scratch one.
+    if (!o_.wav_path.empty()) {
+      sound_path_ = staged_.Stage(o_.wav_path);
+    } else if (!o_.video_path.empty()) {
+      sound_path_ = scratch_.Stage(fs::path(o_.video_path).concat(".wav"));
     }
+    if (!sound_path_.empty()) Check(wav_.Open(sound_path_.string(), kChipSampleRate));
     if (!o_.video_path.empty()) {
       video_.emplace(VideoEncoder::FindFfmpeg());
       Check(video_->Start(scratch_.Stage(fs::path(o_.video_path).concat(".pictures.mp4"))));
