@@ -70,9 +70,7 @@ class Opl2Device final : public FmDevice {
   };
 
   // One bus cycle, which cannot begin before the current sample position.
-  void Access() {
-    bus_clock_ = std::max(bus_clock_, samples_ * timing::kTimerClocksPerSample) + 1;
-  }
+  void Access() { bus_clock_ = std::max(bus_clock_, samples_ * timing::kTimerClocksPerSample) + 1; }
 
   opl2::Chip chip_;
   uint8_t address_ = 0;

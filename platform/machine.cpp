@@ -53,7 +53,7 @@ void Machine::AttachFm(FmDevice* device) {
   fm_ = device;
 }
 
-void Machine::TraceEvent(std::string event) {
+void Machine::TraceEvent(const std::string& event) {
   static std::mutex trace_mutex;
   if (trace_ != nullptr) {
     std::lock_guard lock(trace_mutex);

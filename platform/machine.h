@@ -128,7 +128,7 @@ class Machine {
   void ProgramEnded();
 
  private:
-  void TraceEvent(std::string event);
+  void TraceEvent(const std::string& event);
   void DeliverTimerInterrupt();
   void DacWrite(uint8_t value);
 

@@ -10,14 +10,14 @@ namespace pc {
 
 // Port numbers the program uses.
 enum Port : uint16_t {
-  kPitChannel0 = 0x40,      // timer channel 0 count (low byte, then high byte)
-  kPicCommand = 0x20,       // interrupt controller: write 20h for end-of-interrupt
-  kKeyboardData = 0x60,     // latest set-1 scan code
-  kFmAddress = 0x388,       // OPL2 register number (write) and status (read)
-  kFmData = 0x389,          // OPL2 register value
-  kDacWriteIndex = 0x3C8,   // palette entry to write next
-  kDacData = 0x3C9,         // red, green, blue; the index advances after each triple
-  kInputStatus1 = 0x3DA,    // bit 3: vertical retrace
+  kPitChannel0 = 0x40,     // timer channel 0 count (low byte, then high byte)
+  kPicCommand = 0x20,      // interrupt controller: write 20h for end-of-interrupt
+  kKeyboardData = 0x60,    // latest set-1 scan code
+  kFmAddress = 0x388,      // OPL2 register number (write) and status (read)
+  kFmData = 0x389,         // OPL2 register value
+  kDacWriteIndex = 0x3C8,  // palette entry to write next
+  kDacData = 0x3C9,        // red, green, blue; the index advances after each triple
+  kInputStatus1 = 0x3DA,   // bit 3: vertical retrace
 };
 
 constexpr uint8_t kEndOfInterrupt = 0x20;

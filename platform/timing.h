@@ -24,9 +24,7 @@ constexpr double kFrameRate = kTimerHz * double(kFrameClocksDen) / double(kFrame
 constexpr int64_t kRetraceClocks = 76;
 
 // Start of the vertical retrace of frame k (frame 0 begins at clock 0).
-constexpr int64_t RetraceStart(int64_t frame) {
-  return frame * kFrameClocksNum / kFrameClocksDen;
-}
+constexpr int64_t RetraceStart(int64_t frame) { return frame * kFrameClocksNum / kFrameClocksDen; }
 
 // The frame whose retrace began last at or before the given clock.
 constexpr int64_t FrameAt(int64_t clock) {

@@ -62,8 +62,8 @@ TEST(ShutdownUnderFault, NoTickRunsOnReleasedMemoryWhateverStepItArrivesAt) {
   EXPECT_EQ(machine.timer_divisor(), 0xFFFFu);
   EXPECT_EQ(machine.live_blocks(), 0u);
   // The order that makes it safe: the handler goes before the chip reset and the release.
-  const std::vector<std::string> expected = {"cli", "setvec 08 bios", "sti", "freemem 2623",
-                                             "freemem 1314", "stopped"};
+  const std::vector<std::string> expected = {"cli",          "setvec 08 bios", "sti",
+                                             "freemem 2623", "freemem 1314",   "stopped"};
   EXPECT_EQ(events, expected);
 }
 

@@ -44,7 +44,8 @@ TEST(Soak, HundredThousandFramesWithMusic) {
   long resident_after_first_cycle = 0, resident_peak_later = 0;
   int64_t peak_sample = 0;
   host.SetAudioSink([&](const int16_t* samples, size_t count) {
-    for (size_t i = 0; i < count; ++i) peak_sample = std::max<int64_t>(peak_sample, std::abs(samples[i]));
+    for (size_t i = 0; i < count; ++i)
+      peak_sample = std::max<int64_t>(peak_sample, std::abs(samples[i]));
   });
   host.SetRetraceObserver([&](int64_t retrace, pc::Machine& m) {
     const int64_t frame = retrace - kLoadingRetraces;

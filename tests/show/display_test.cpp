@@ -26,7 +26,7 @@ TEST_F(DisplayTest, StartPaletteHasItsTellingEntries) {
     uint8_t green;
   };
   const Entry kEntries[] = {{0, 0},   {2, 0},    {127, 0},  {128, 0},  {129, 0},
-                           {130, 1}, {180, 26}, {250, 61}, {254, 63}, {255, 63}};
+                            {130, 1}, {180, 26}, {250, 61}, {254, 63}, {255, 63}};
   for (const Entry& e : kEntries) {
     SCOPED_TRACE(e.index);
     EXPECT_EQ(machine_.dac()[e.index * 3 + 0], 0);
