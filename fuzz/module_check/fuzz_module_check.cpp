@@ -16,8 +16,10 @@
 
 namespace {
 
-// Enough ticks for 64 rows at the start speed, or many more at speed 1.
-constexpr int kTicks = 6 * 64 + 6;
+// One pattern at the start speed; or, when bit 0 of the first byte (in the song name, which
+// the player never reads) is set, 32 patterns at speed 1, to reach later order positions.
+constexpr int kTicksAtStartSpeed = 6 * 64 + 6;
+constexpr int kTicksAtSpeedOne = 64 * 32;
 
 // Answers as a present chip; writes go nowhere.
 class NullChip final : public pc::FmDevice {
@@ -53,7 +55,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   Poison(SongRecord.module_copy, SongRecord.length);
   Poison(SongRecord.state, kPlayerStateSize);
-  for (int t = 0; t < kTicks; ++t) PlayerTick(ActiveModule, ActiveState);
+  int ticks = kTicksAtStartSpeed;
+  if (module[0] & 1) {
+    ActiveState->speed = ActiveState->tick_counter = 1;
+    ticks = kTicksAtSpeedOne;
+  }
+  for (int t = 0; t < ticks; ++t) PlayerTick(ActiveModule, ActiveState);
   Unpoison(SongRecord.module_copy);
   Unpoison(SongRecord.state);
   StopMusic();
