@@ -201,7 +201,7 @@ TEST(CaptureCommand, RefusesBadOptionsWithStatus2AndWritesNothing) {
   }
 }
 
-TEST(CaptureCommand, VideoHasThePicturesAtTheVgaRateAndTheSound) {
+TEST(CaptureCommand, VideoShowsEveryRefreshAtTheVgaRateWithTheSound) {
   if (VideoEncoder::FindFfmpeg().empty()) GTEST_SKIP() << "ffmpeg is not installed";
   ScratchFolder folder;
   const auto result = RunCapture(folder.path(), "--frames 3 --video v.mp4");
@@ -209,20 +209,29 @@ TEST(CaptureCommand, VideoHasThePicturesAtTheVgaRateAndTheSound) {
   EXPECT_EQ(folder.Files(), std::set<std::string>{"v.mp4"});
 
   const std::string probe =
-      "ffprobe -v error -show_entries stream=codec_name,width,height,"
-      "r_frame_rate,nb_frames -of compact '" +
+      "ffprobe -v error -show_entries stream=codec_name,width,height,r_frame_rate,nb_frames,"
+      "duration -of compact=nokey=0 '" +
       (folder / "v.mp4").string() + "'";
   std::FILE* pipe = popen(probe.c_str(), "r");
   ASSERT_NE(pipe, nullptr);
-  std::string streams;
+  std::string video, audio;
   char line[512];
-  while (std::fgets(line, sizeof line, pipe) != nullptr) streams += line;
+  while (std::fgets(line, sizeof line, pipe) != nullptr) {
+    (std::string(line).find("h264") != std::string::npos ? video : audio) = line;
+  }
   ASSERT_EQ(pclose(pipe), 0);
-  EXPECT_NE(
-      streams.find("codec_name=h264|width=1600|height=1200|r_frame_rate=125875/1796|nb_frames=3"),
-      std::string::npos)
-      << streams;
-  EXPECT_NE(streams.find("codec_name=aac"), std::string::npos) << streams;
+  // The 60 refreshes of the loading screen, then the 3 frames.
+  EXPECT_NE(video.find("codec_name=h264|width=1600|height=1200|r_frame_rate=125875/1796|"),
+            std::string::npos)
+      << video;
+  EXPECT_NE(video.find("|nb_frames=63"), std::string::npos) << video;
+  ASSERT_NE(audio.find("codec_name=aac"), std::string::npos) << audio;
+  // The sound starts with the first picture, so both last about as long (the last
+  // picture has no sound under it, and AAC rounds to whole blocks).
+  const auto seconds = [](const std::string& stream) {
+    return std::stod(stream.substr(stream.find("duration=") + 9));
+  };
+  EXPECT_NEAR(seconds(video), seconds(audio), 0.03) << video << audio;
 }
 
 }  // namespace

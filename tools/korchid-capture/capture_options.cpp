@@ -161,15 +161,15 @@ frame of the show, after the loading screen), with the palette in force while it
                  numbers, ranges and steps separated by commas, e.g. 1,500-510,3100 or
                  every:70 (frames 70, 140, 210, ...)
   --loading      also write the loading screen's refreshes, before frame 1, as
-                 loading-K.png (K = 1 at the first vertical retrace); the video then
-                 begins with them
+                 loading-K.png (K = 1 at the first vertical retrace)
   --dump-memory  at each frame of --png also write the raw bytes of HeightField,
                  BackBuffer, the screen (64,000 bytes each), GlyphAtlas (16,384) and the
                  DAC (768) as frame-F.height, .back, .screen, .atlas and .dac
   --wav FILE     write the music as a WAV file, 16-bit mono at 49,716 Hz: every sample
                  the FM chip produced from power-on to the end of the run
-  --video FILE   write an MP4 video with ffmpeg: H.264 at 70.086 frames a second, the
-                 pixels enlarged 5 x 6 to 1600 x 1200 (4:3) without blur, AAC sound
+  --video FILE   write an MP4 video with ffmpeg of everything the screen showed, the
+                 loading screen first: H.264 at 70.086 frames a second, the pixels
+                 enlarged 5 x 6 to 1600 x 1200 (4:3) without blur, and the music in AAC
   --out DIR      folder for the PNG and memory files (default: the current folder;
                  made when missing); --wav and --video files go where they are named
   --seed N       the BIOS clock at power-on, in ticks since midnight, 0..1573039

@@ -103,10 +103,9 @@ class Capture {
 
   void OnPicture(const Picture& picture) {
     if (g_interrupted) throw CaptureFailure{"interrupted", kInterrupted};
-    if (picture.loading && !o_.loading) return;
     const std::string stem =
         (picture.loading ? "loading-" : "frame-") + std::to_string(picture.number);
-    if (picture.loading || (o_.png && o_.png->Contains(picture.number))) {
+    if (picture.loading ? o_.loading : o_.png && o_.png->Contains(picture.number)) {
       const fs::path png = staged_.Stage(o_.out_dir / (stem + ".png"));
       Check(WriteIndexedPng(png.string(), picture.screen, *picture.dac));
     }

@@ -101,7 +101,7 @@ std::string VideoEncoder::Start(const std::filesystem::path& pictures_path) {
   encoder_ = Spawn({ffmpeg_, "-hide_banner", "-loglevel", "error", "-y",
                     "-f", "rawvideo", "-pixel_format", "rgb24", "-video_size", "320x200",
                     "-framerate", FrameRate(), "-i", "pipe:0",
-                    "-vf", kPictureFilter, "-c:v", "libx264", "-preset", "veryfast", "-crf", "16",
+                    "-vf", kPictureFilter, "-c:v", "libx264", "-preset", "ultrafast", "-crf", "18",
                     "-an", "-f", "mp4", pictures_path.string()},
                    fds[0], fds[1]);
   // clang-format on
