@@ -152,11 +152,10 @@ pictures, sound and video of it. The same options always give the same files.
 Frame F is the picture on the screen after the show's F-th frame (frame 1 is the first
 frame of the show, after the loading screen), with the palette in force while it is shown.
 
-  --frames N     run N frames of the show (default 1536, one pass through the captions);
-                 Esc is pressed just before frame N's keyboard test, so frame N is the
-                 last frame drawn
-  --esc-at F     press Esc before frame F instead: frame F is the last frame drawn
-                 (with --frames N too, F may not come after N)
+  --frames N     run N frames of the show (default 1536, one pass through the captions):
+                 the same as --esc-at N
+  --esc-at F     press Esc before frame F reads the keyboard, so that frame F is the last
+                 frame drawn (with --frames N too, F may not come after N)
   --png LIST     write these frames as indexed PNG pictures, frame-F.png; LIST holds frame
                  numbers, ranges and steps separated by commas, e.g. 1,500-510,3100 or
                  every:70 (frames 70, 140, 210, ...)
@@ -177,7 +176,7 @@ frame of the show, after the loading screen), with the palette in force while it
   -h, --help     show this text
 
 Exit status: 0 when done; 1 when a file cannot be written or ffmpeg fails; 2 for a
-mistake on the command line, and then no file is written.
+mistake on the command line; 130 when interrupted. Files appear only when all is done.
 )";
 }
 
