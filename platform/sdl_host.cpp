@@ -10,8 +10,10 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <string>
 #include <thread>
 
+#include "platform/crt_scaler.h"
 #include "platform/fm_device.h"
 
 namespace pc {
@@ -19,7 +21,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int kWidth = 320;
 constexpr int kHeight = 200;
 
 // SDL scancodes and the set-1 make codes of the same keys on a PC keyboard.
@@ -146,13 +147,16 @@ class SdlHost final : public Host {
   ~SdlHost() override {
     StopClock();
     if (audio_ != 0) SDL_CloseAudioDevice(audio_);
-    if (scaled_) SDL_DestroyTexture(scaled_);
-    if (texture_) SDL_DestroyTexture(texture_);
-    if (renderer_) SDL_DestroyRenderer(renderer_);
+    SDL_FreeSurface(staging_);
     if (window_) SDL_DestroyWindow(window_);
   }
 
   bool OpenWindow() {
+    // Without a real display there is no GPU either: a software OpenGL behind the window's
+    // surface would cost far more than the plain copy it does.
+    const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+    if (driver == "offscreen" || driver == "dummy")
+      SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_DisplayMode display{};
     int height = 800;
     if (SDL_GetDesktopDisplayMode(0, &display) == 0 && display.h > 0)
@@ -161,12 +165,6 @@ class SdlHost final : public Host {
         SDL_CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                          height * 4 / 3, height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!window_) return false;
-    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_TARGETTEXTURE);
-    if (!renderer_) return false;
-    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                 kWidth, kHeight);
-    if (!texture_) return false;
-    SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
     ShowScreen();
     return true;
   }
@@ -286,67 +284,57 @@ class SdlHost final : public Host {
     }
   }
 
-  // The screen through the DAC into the window: 4:3 like a CRT, each VGA pixel first
-  // enlarged by whole numbers, then brought to the window's size with linear filtering,
-  // so edges stay sharp and all rows and columns come out the same size.
+  // The screen through the DAC into the window at 4:3, scaled on the processor straight
+  // into the window's surface.
   void ShowScreen() {
-    const auto& dac = machine_.dac();
-    std::array<uint32_t, 256> colours;
-    for (int i = 0; i < 256; ++i) {
-      const auto widen = [](uint8_t v) { return uint32_t(v * 255 + 31) / 63; };
-      colours[i] = 0xFF000000u | widen(dac[i * 3]) << 16 | widen(dac[i * 3 + 1]) << 8 |
-                   widen(dac[i * 3 + 2]);
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    if (!surface || surface->w <= 0 || surface->h <= 0) return;
+    const CrtScaler::Rect dest = CrtScaler::Fit(surface->w, surface->h);
+    if (dest.w <= 0 || dest.h <= 0) return;
+    const bool direct = surface->format->BytesPerPixel == 4 &&
+                        (surface->format->format == SDL_PIXELFORMAT_RGB888 ||
+                         surface->format->format == SDL_PIXELFORMAT_ARGB8888);
+    if (surface != last_surface_ || surface->w != last_w_ || surface->h != last_h_) {
+      SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));  // the borders
+      last_surface_ = surface;
+      last_w_ = surface->w;
+      last_h_ = surface->h;
     }
-    void* pixels;
-    int pitch;
-    if (SDL_LockTexture(texture_, nullptr, &pixels, &pitch) != 0) return;
-    const uint8_t* screen = machine_.screen();
-    const bool graphics = machine_.video_mode() == 0x13;
-    for (int y = 0; y < kHeight; ++y) {
-      auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + y * pitch);
-      for (int x = 0; x < kWidth; ++x)
-        row[x] = graphics ? colours[screen[y * kWidth + x]] : 0xFF000000u;
-    }
-    SDL_UnlockTexture(texture_);
-
-    int out_w = 0, out_h = 0;
-    SDL_GetRendererOutputSize(renderer_, &out_w, &out_h);
-    int h = std::min(out_h, out_w * 3 / 4);
-    if (h >= kHeight && h % kHeight != 0 && (h / kHeight) * kHeight * 10 >= h * 9)
-      h = h / kHeight * kHeight;  // a whole number of rows per VGA row when it costs little
-    const int w = h * 4 / 3;
-    const SDL_Rect dest{(out_w - w) / 2, (out_h - h) / 2, w, h};
-    const int sx = std::max(1, (w + kWidth - 1) / kWidth);
-    const int sy = std::max(1, (h + kHeight - 1) / kHeight);
-    if (scaled_w_ != sx * kWidth || scaled_h_ != sy * kHeight) {
-      if (scaled_) SDL_DestroyTexture(scaled_);
-      scaled_w_ = sx * kWidth;
-      scaled_h_ = sy * kHeight;
-      scaled_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
-                                  scaled_w_, scaled_h_);
-      if (scaled_) SDL_SetTextureScaleMode(scaled_, SDL_ScaleModeLinear);
-    }
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    if (scaled_ && SDL_SetRenderTarget(renderer_, scaled_) == 0) {
-      SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
-      SDL_SetRenderTarget(renderer_, nullptr);
-      SDL_RenderClear(renderer_);
-      SDL_RenderCopy(renderer_, scaled_, nullptr, &dest);
+    static const std::array<uint8_t, Machine::kSegmentSize> kBlank{};
+    const uint8_t* screen = machine_.video_mode() == 0x13 ? machine_.screen() : kBlank.data();
+    if (direct) {
+      if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
+      auto* origin = static_cast<uint8_t*>(surface->pixels) + dest.y * surface->pitch + dest.x * 4;
+      scaler_.Scale(screen, machine_.dac(), reinterpret_cast<uint32_t*>(origin), dest.w, dest.h,
+                    surface->pitch);
+      if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
     } else {
-      SDL_RenderClear(renderer_);
-      SDL_RenderCopy(renderer_, texture_, nullptr, &dest);
+      ShowThroughStaging(surface, screen, dest.x, dest.y, dest.w, dest.h);
     }
-    SDL_RenderPresent(renderer_);
+    SDL_UpdateWindowSurface(window_);
+  }
+
+  // Another pixel layout: scale into our own surface and let SDL convert it.
+  void ShowThroughStaging(SDL_Surface* surface, const uint8_t* screen, int x, int y, int w, int h) {
+    if (!staging_ || staging_->w != w || staging_->h != h) {
+      SDL_FreeSurface(staging_);
+      staging_ = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+      if (!staging_) return;
+    }
+    scaler_.Scale(screen, machine_.dac(), static_cast<uint32_t*>(staging_->pixels), w, h,
+                  staging_->pitch);
+    SDL_Rect target{x, y, w, h};
+    SDL_BlitSurface(staging_, nullptr, surface, &target);
   }
 
   Machine& machine_;
   const RealTimeOptions& options_;
   const Clock::time_point start_;
   SDL_Window* window_ = nullptr;
-  SDL_Renderer* renderer_ = nullptr;
-  SDL_Texture* texture_ = nullptr;
-  SDL_Texture* scaled_ = nullptr;
-  int scaled_w_ = 0, scaled_h_ = 0;
+  SDL_Surface* staging_ = nullptr;
+  SDL_Surface* last_surface_ = nullptr;
+  int last_w_ = 0, last_h_ = 0;
+  CrtScaler scaler_;
   SDL_AudioDeviceID audio_ = 0;
   float dc_in_ = 0, dc_out_ = 0;
   RawTerminal terminal_;
