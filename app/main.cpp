@@ -1,12 +1,31 @@
 // build/korchid: the intro in a window, with its music when there is an audio device.
 // F12 saves the picture on the screen as korchid-NNNN.png in the current folder.
 #include <cstdio>
+#include <cstring>
 
 #include "intro/driver.h"
 #include "platform/sdl_host.h"
 #include "tools/korchid-capture/screenshot_file.h"
 
-int main() {
+namespace {
+
+constexpr const char* kUsage =
+    "usage: korchid\n"
+    "Shows the K-ORCHID intro in a window, with its FM music when there is an audio device.\n"
+    "  Esc or closing the window   ends it\n"
+    "  F11 or Alt+Enter            toggles fullscreen\n"
+    "  F12                         saves the picture as korchid-NNNN.png in this folder\n"
+    "build/korchid-capture writes pictures, sound and video of the intro.\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc > 1) {
+    const bool help = std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "--help") == 0;
+    if (!help) std::fprintf(stderr, "korchid: takes no options: '%s'\n", argv[1]);
+    std::fputs(kUsage, help ? stdout : stderr);
+    return help ? 0 : 2;
+  }
   pc::RealTimeOptions options;
   options.title = "K-ORCHID";
   options.on_screenshot = [](const pc::Machine& machine) {

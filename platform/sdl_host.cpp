@@ -363,6 +363,17 @@ int RunRealTime(void (*entry)(), const RealTimeOptions& options) {
                  SDL_GetError());
     return 1;
   }
+  // With no display SDL falls back to its offscreen driver on its own; only a driver the
+  // user asked for by name (as the tests do) may show the intro where nobody sees it.
+  if (options.window && SDL_GetHint(SDL_HINT_VIDEODRIVER) == nullptr) {
+    const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+    if (driver == "offscreen" || driver == "dummy") {
+      std::fprintf(stderr, "%s: no display to open a window on (set DISPLAY or WAYLAND_DISPLAY)\n",
+                   options.title.c_str());
+      SDL_Quit();
+      return 1;
+    }
+  }
   int status = 1;
   {
     Machine machine;
