@@ -11,7 +11,7 @@
 #pragma once
 
 #include <algorithm>
-#include <deque>
+#include <array>
 
 #include "platform/machine.h"
 #include "platform/opl2.h"
@@ -32,7 +32,7 @@ class Opl2Device final : public FmDevice {
     if (address_ >= 0x02 && address_ <= 0x04)
       chip_.Write(address_, value);
     else
-      pending_.push_back({bus_clock_, address_, value});
+      Push({bus_clock_, address_, value});
   }
 
   uint8_t ReadStatus() override {
@@ -43,13 +43,10 @@ class Opl2Device final : public FmDevice {
   void Generate(int16_t* out, size_t count) override {
     while (count > 0) {
       const int64_t sample_clock = samples_ * timing::kTimerClocksPerSample;
-      while (!pending_.empty() && pending_.front().clock <= sample_clock) {
-        chip_.Write(pending_.front().reg, pending_.front().value);
-        pending_.pop_front();
-      }
+      while (pending_count_ > 0 && Front().clock <= sample_clock) ApplyFront();
       size_t n = count;
-      if (!pending_.empty()) {
-        const int64_t due = pending_.front().clock - sample_clock;
+      if (pending_count_ > 0) {
+        const int64_t due = Front().clock - sample_clock;
         n = size_t(std::min<int64_t>(int64_t(count), (due + timing::kTimerClocksPerSample - 1) /
                                                          timing::kTimerClocksPerSample));
       }
@@ -69,6 +66,21 @@ class Opl2Device final : public FmDevice {
     uint8_t value;
   };
 
+  // The queue is a fixed ring, so that the audio path never allocates. A burst longer
+  // than the ring (no program here writes one) lets its oldest writes act early.
+  static constexpr size_t kQueueSize = 1024;
+  const Write& Front() const { return pending_[pending_head_]; }
+  void ApplyFront() {
+    chip_.Write(Front().reg, Front().value);
+    pending_head_ = (pending_head_ + 1) % kQueueSize;
+    --pending_count_;
+  }
+  void Push(const Write& write) {
+    if (pending_count_ == kQueueSize) ApplyFront();
+    pending_[(pending_head_ + pending_count_) % kQueueSize] = write;
+    ++pending_count_;
+  }
+
   // One bus cycle, which cannot begin before the current sample position.
   void Access() { bus_clock_ = std::max(bus_clock_, samples_ * timing::kTimerClocksPerSample) + 1; }
 
@@ -76,7 +88,9 @@ class Opl2Device final : public FmDevice {
   uint8_t address_ = 0;
   int64_t samples_ = 0;    // samples generated so far
   int64_t bus_clock_ = 0;  // end of the last bus cycle, in timer clocks
-  std::deque<Write> pending_;
+  std::array<Write, kQueueSize> pending_{};
+  size_t pending_head_ = 0;
+  size_t pending_count_ = 0;
 };
 
 }  // namespace pc

@@ -1,7 +1,6 @@
 #include "platform/headless_host.h"
 
 #include <algorithm>
-#include <vector>
 
 namespace pc {
 
@@ -34,12 +33,11 @@ void HeadlessHost::AdvanceTo(int64_t clock) {
 
 void HeadlessHost::RenderUntil(int64_t clock) {
   int64_t missing = clock / timing::kTimerClocksPerSample - machine_.samples_rendered();
-  std::vector<int16_t> buffer(size_t(std::clamp<int64_t>(missing, 0, 4096)));
   while (missing > 0) {
-    const size_t n = size_t(std::min<int64_t>(missing, int64_t(buffer.size())));
+    const size_t n = size_t(std::min<int64_t>(missing, int64_t(audio_.size())));
     if (sink_) {
-      machine_.RenderAudio(buffer.data(), n);
-      sink_(buffer.data(), n);
+      machine_.RenderAudio(audio_.data(), n);
+      sink_(audio_.data(), n);
     } else {
       machine_.RenderAudio(nullptr, n);
     }

@@ -4,6 +4,7 @@
 // way, and an observer sees the screen and the DAC at the start of every retrace.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -44,6 +45,8 @@ class HeadlessHost final : public Host {
   RetraceObserver observer_;
   AudioSink sink_;
   std::map<int64_t, uint8_t> keys_;
+  // Reused for every stretch of samples: a run of hours allocates nothing per frame.
+  std::array<int16_t, 4096> audio_{};
 };
 
 }  // namespace pc

@@ -46,6 +46,22 @@ TEST(Opl2Device, KeyOffThenKeyOnRestartsADecayingNote) {
   EXPECT_EQ(fm.chip().EnvelopeLevel(3), 0);  // the attack started over
 }
 
+TEST(Opl2Device, ABurstLongerThanTheQueueKeepsItsOrder) {
+  pc::Opl2Device fm;
+  constexpr int kWrites = 3000;  // more than the queue holds: the oldest act early
+  for (int i = 0; i < kWrites; ++i) ClassicWrite(fm, 0xA0, uint8_t(i));
+  int16_t sample;
+  fm.Generate(&sample, 1);
+  int previous = fm.chip().Register(0xA0);
+  for (int i = 0; i < 1500; ++i) {
+    fm.Generate(&sample, 1);
+    const int now = fm.chip().Register(0xA0);
+    EXPECT_LE((now - previous + 256) % 256, 2) << "sample " << i;  // forwards, one write at a time
+    previous = now;
+  }
+  EXPECT_EQ(fm.chip().Register(0xA0), (kWrites - 1) % 256);
+}
+
 TEST(Opl2Device, StatusReadsNeedNoWaitingForTheTimers) {
   pc::Opl2Device fm;
   fm.WriteAddress(0x02);

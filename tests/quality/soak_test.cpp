@@ -2,6 +2,7 @@
 // headless host: every frame presented, memory flat after the first caption cycle, the
 // music's interrupts exactly as many as the programmed timer rate gives for the time
 // shown, and a clean shutdown on Esc.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -20,12 +21,15 @@ constexpr int64_t kLoadingRetraces = 60;  // the loading screen's fade-in
 constexpr int64_t kCycleFrames = 1536;    // one cycle of all captions
 constexpr int64_t kMusicDivisor = 23863;
 
+// Read with plain system calls into a buffer on the stack: measuring must not allocate.
 long ResidentKiB() {
+  char text[128] = {};
+  const int fd = open("/proc/self/statm", O_RDONLY);
+  if (fd < 0) return 0;
+  const ssize_t n = read(fd, text, sizeof text - 1);
+  close(fd);
   long pages = 0, resident = 0;
-  if (FILE* f = std::fopen("/proc/self/statm", "r")) {
-    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
-    std::fclose(f);
-  }
+  if (n <= 0 || std::sscanf(text, "%ld %ld", &pages, &resident) != 2) return 0;
   return resident * (sysconf(_SC_PAGESIZE) / 1024);
 }
 
