@@ -68,7 +68,9 @@ void CrtScaler::Scale(const uint8_t* screen, const std::array<uint8_t, 768>& dac
   }
   std::array<uint32_t, 256> colours;
   for (int i = 0; i < 256; ++i) {
-    const auto widen = [&](int c) { return uint32_t(dac[size_t(i * 3 + c)] * 255 + 31) / 63; };
+    const auto widen = [&](int c) {
+      return (uint32_t(dac[size_t(i) * 3 + size_t(c)]) * 255 + 31) / 63;
+    };
     colours[size_t(i)] = 0xFF000000u | widen(0) << 16 | widen(1) << 8 | widen(2);
   }
   // Each VGA row is scaled across once; output rows that show one VGA row alone copy it,

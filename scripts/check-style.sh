@@ -11,7 +11,14 @@ clang-format --dry-run --Werror "${files[@]}"
 
 echo "clang-tidy"
 mapfile -t sources < <(printf '%s\n' "${files[@]}" | grep '\.cpp$' | grep -v '^fuzz/')
+report=$(mktemp)
+trap 'rm -f "$report"' EXIT
+# clang-tidy's own exit status is not used (xargs folds it into 123 for any finding): the
+# findings are what counts.
 printf '%s\n' "${sources[@]}" |
-  xargs -P "$(nproc)" -n 4 clang-tidy -p "$build" --quiet 2>/dev/null |
-  tee /tmp/clang-tidy.$$ | grep -E "warning:|error:" && { echo "clang-tidy found problems"; exit 1; }
+  xargs -P "$(nproc)" -n 4 clang-tidy -p "$build" --quiet >"$report" 2>/dev/null || true
+if grep -E "warning:|error:" "$report"; then
+  echo "clang-tidy found problems"
+  exit 1
+fi
 echo "clean"

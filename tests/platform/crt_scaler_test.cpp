@@ -31,11 +31,11 @@ TEST(CrtScaler, EveryVgaRowAndColumnComesOutTheSameSize) {
   // A checkerboard of two palette entries shows every VGA pixel's extent.
   std::vector<uint8_t> screen(65536);
   for (int y = 0; y < 200; ++y)
-    for (int x = 0; x < 320; ++x) screen[size_t(y * 320 + x)] = uint8_t((x + y) & 1);
+    for (int x = 0; x < 320; ++x) screen[size_t(y) * 320 + size_t(x)] = uint8_t((x + y) & 1);
   std::array<uint8_t, 768> dac{};
   dac[3] = dac[4] = dac[5] = 63;  // entry 1 white, entry 0 black
   const int w = 1066, h = 800;
-  std::vector<uint32_t> out(size_t(w * h));
+  std::vector<uint32_t> out(size_t(w) * size_t(h));
   pc::CrtScaler scaler;
   scaler.Scale(screen.data(), dac, out.data(), w, h, w * 4);
   // Whole rows: each VGA row is exactly four window rows, never a mixed one.
@@ -48,7 +48,7 @@ TEST(CrtScaler, EveryVgaRowAndColumnComesOutTheSameSize) {
     const int vga = x * 320 / w;
     weight[vga] += (vga % 2 == 0 ? 255 - red : red);  // brightness of the column's own colour
   }
-  for (const auto& [column, sum] : weight) EXPECT_NEAR(sum, 255 * w / 320, 260) << column;
+  for (const auto& [column, sum] : weight) EXPECT_NEAR(sum, 255.0 * w / 320, 260) << column;
   // Pure pixels keep their colour exactly.
   EXPECT_EQ(out[0], 0xFF000000u);
   EXPECT_EQ(out[size_t(w - 1)], 0xFFFFFFFFu);
