@@ -10,6 +10,7 @@ namespace {
 
 constexpr int kWidth = 320;
 constexpr int kHeight = 200;
+constexpr size_t kRowSlack = 3;  // room for the last four-pixel store of a row
 
 // Output rows go to memory that this process never reads back: streaming stores keep them
 // out of the cache.
@@ -62,9 +63,16 @@ void CrtScaler::Scale(const uint8_t* screen, const std::array<uint8_t, 768>& dac
   if (w != w_ || h != h_) {
     w_ = w;
     h_ = h;
-    columns_ = Taps(kWidth, w);
     rows_ = Taps(kHeight, h);
-    scaled_rows_.assign(size_t(w) * kHeight, 0);
+    spans_.fill(Span{0, 0});
+    for (const Tap t : Taps(kWidth, w)) {
+      if (t.mix == 0)
+        ++spans_[t.first].run;
+      else
+        spans_[t.first].mix = t.mix;
+    }
+    upper_.assign(size_t(w) + kRowSlack, 0);
+    lower_.assign(size_t(w) + kRowSlack, 0);
   }
   std::array<uint32_t, 256> colours;
   for (int i = 0; i < 256; ++i) {
@@ -73,43 +81,47 @@ void CrtScaler::Scale(const uint8_t* screen, const std::array<uint8_t, 768>& dac
     };
     colours[size_t(i)] = 0xFF000000u | widen(0) << 16 | widen(1) << 8 | widen(2);
   }
-  // Each VGA row is scaled across once; output rows that show one VGA row alone copy it,
-  // rows on a boundary mix two.
-  const auto row_at = [&](int y) {
-    return reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(out) + size_t(y) * size_t(pitch));
-  };
-  int built = -1;  // the VGA row whose scaled copy is in scaled_rows_
+  // Output rows go top to bottom, so two scaled VGA rows at a time (small enough to stay
+  // in the first-level cache) serve them all: each VGA row is scaled across once, rows that
+  // show it alone copy it, rows on a boundary mix it with the next.
+  int upper_row = -1, lower_row = -1;
   for (int y = 0; y < h; ++y) {
     const Tap t = rows_[size_t(y)];
-    uint32_t* dst = row_at(y);
-    if (t.mix == 0 && y > 0 && rows_[size_t(y - 1)].mix == 0 &&
-        rows_[size_t(y - 1)].first == t.first) {
-      CopyRow(dst, &scaled_rows_[size_t(t.first) * size_t(w)], w);  // the same VGA row again
+    if (upper_row != t.first) {
+      if (lower_row == t.first) {
+        std::swap(upper_, lower_);
+        std::swap(upper_row, lower_row);
+      } else {
+        ScaleRow(screen + t.first * kWidth, colours, upper_.data());
+        upper_row = t.first;
+      }
+    }
+    auto* dst =
+        reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(out) + size_t(y) * size_t(pitch));
+    if (t.mix == 0) {
+      CopyRow(dst, upper_.data(), w);
       continue;
     }
-    const int needed = t.mix == 0 ? t.first : t.first + 1;
-    for (int r = std::max(built + 1, int(t.first)); r <= needed; ++r)
-      ScaleRow(screen, colours, r, w);
-    built = std::max(built, needed);
-    const uint32_t* upper = &scaled_rows_[size_t(t.first) * size_t(w)];
-    if (t.mix == 0) {
-      CopyRow(dst, upper, w);
-    } else {
-      const uint32_t* lower = upper + w;
-      for (int x = 0; x < w; ++x) dst[x] = Mix(upper[x], lower[x], t.mix);
+    if (lower_row != t.first + 1) {
+      ScaleRow(screen + (t.first + 1) * kWidth, colours, lower_.data());
+      lower_row = t.first + 1;
     }
+    for (int x = 0; x < w; ++x) dst[x] = Mix(upper_[size_t(x)], lower_[size_t(x)], t.mix);
   }
   _mm_sfence();
 }
 
-void CrtScaler::ScaleRow(const uint8_t* screen, const std::array<uint32_t, 256>& colours, int y,
-                         int w) {
-  const uint8_t* src = screen + y * kWidth;
-  uint32_t* row = &scaled_rows_[size_t(y) * size_t(w)];
-  for (int x = 0; x < w; ++x) {
-    const Tap t = columns_[size_t(x)];
-    const uint32_t c = colours[src[t.first]];
-    row[x] = t.mix == 0 ? c : Mix(c, colours[src[t.first + 1]], t.mix);
+void CrtScaler::ScaleRow(const uint8_t* source, const std::array<uint32_t, 256>& colours,
+                         uint32_t* row) const {
+  // By source pixel: its run of whole output pixels, written four at a time (the row has
+  // room beyond its end), then the pixel it shares with the next source pixel, if any.
+  uint32_t* p = row;
+  for (int x = 0; x < kWidth; ++x) {
+    const Span span = spans_[size_t(x)];
+    const uint32_t c = colours[source[x]];
+    for (int k = 0; k < span.run; k += 4) p[k] = p[k + 1] = p[k + 2] = p[k + 3] = c;
+    p += span.run;
+    if (span.mix != 0) *p++ = Mix(c, colours[source[x + 1]], span.mix);
   }
 }
 

@@ -30,11 +30,21 @@ class CrtScaler {
     uint16_t mix;    // share of the next source pixel, 0..256
   };
   static std::vector<Tap> Taps(int source, int size);
-  void ScaleRow(const uint8_t* screen, const std::array<uint32_t, 256>& colours, int y, int w);
+  // One VGA row of 320 palette indices, scaled across into w pixels.
+  void ScaleRow(const uint8_t* source, const std::array<uint32_t, 256>& colours,
+                uint32_t* row) const;
+
+  // Across, each VGA column becomes `run` whole output pixels and, when `mix` is not 0, one
+  // more that it shares with the next column.
+  struct Span {
+    uint16_t run;
+    uint16_t mix;
+  };
 
   int w_ = 0, h_ = 0;
-  std::vector<Tap> columns_, rows_;
-  std::vector<uint32_t> scaled_rows_;  // 200 rows already scaled horizontally
+  std::vector<Tap> rows_;
+  std::array<Span, 320> spans_{};
+  std::vector<uint32_t> upper_, lower_;  // two VGA rows scaled across
 };
 
 }  // namespace pc

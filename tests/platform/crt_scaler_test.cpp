@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <string>
 #include <vector>
 
 #include "platform/crt_scaler.h"
@@ -34,24 +35,38 @@ TEST(CrtScaler, EveryVgaRowAndColumnComesOutTheSameSize) {
     for (int x = 0; x < 320; ++x) screen[size_t(y) * 320 + size_t(x)] = uint8_t((x + y) & 1);
   std::array<uint8_t, 768> dac{};
   dac[3] = dac[4] = dac[5] = 63;  // entry 1 white, entry 0 black
-  const int w = 1066, h = 800;
-  std::vector<uint32_t> out(size_t(w) * size_t(h));
-  pc::CrtScaler scaler;
-  scaler.Scale(screen.data(), dac, out.data(), w, h, w * 4);
-  // Whole rows: each VGA row is exactly four window rows, never a mixed one.
-  for (int y = 0; y < h; ++y) EXPECT_EQ(out[size_t(y * w)], y / 4 % 2 ? 0xFFFFFFFFu : 0xFF000000u);
-  // Columns: 3.33 window columns each, so pure runs of 3 or 2 plus shared edge pixels; the
-  // summed brightness of each VGA column is the same to within one edge pixel's rounding.
-  std::map<int, int> weight;  // VGA column -> sum of red over its window pixels
-  for (int x = 0; x < w; ++x) {
-    const int red = int(out[size_t(x)] >> 16 & 0xFF);
-    const int vga = x * 320 / w;
-    weight[vga] += (vga % 2 == 0 ? 255 - red : red);  // brightness of the column's own colour
+  // Window sizes whose columns split into runs of 2 or 3, of 3 or 4, exactly 5, and 6 or 7
+  // window pixels with shared edge pixels between them.
+  struct Size {
+    int w, h;
+  };
+  constexpr Size kSizes[] = {{800, 600}, {1066, 800}, {1600, 1200}, {2133, 1600}};
+  pc::CrtScaler scaler;  // one scaler through every size, as when the window is resized
+  for (const Size size : kSizes) {
+    SCOPED_TRACE(std::to_string(size.w) + " x " + std::to_string(size.h));
+    const int w = size.w, h = size.h, rows_per_vga_row = h / 200;
+    std::vector<uint32_t> out(size_t(w) * size_t(h));
+    scaler.Scale(screen.data(), dac, out.data(), w, h, w * 4);
+    // Whole rows: each VGA row is exactly that many window rows, never a mixed one.
+    for (int y = 0; y < h; ++y) {
+      const uint32_t first = y / rows_per_vga_row % 2 ? 0xFFFFFFFFu : 0xFF000000u;
+      ASSERT_EQ(out[size_t(y) * size_t(w)], first) << "row " << y;
+    }
+    // Columns: the summed brightness of each VGA column is the same to within one edge
+    // pixel's rounding.
+    std::map<int, int> weight;  // VGA column -> brightness of its own colour over its pixels
+    for (int x = 0; x < w; ++x) {
+      const int red = int(out[size_t(x)] >> 16 & 0xFF);
+      const int vga = x * 320 / w;
+      weight[vga] += (vga % 2 == 0 ? 255 - red : red);
+    }
+    ASSERT_EQ(weight.size(), 320u);
+    for (const auto& [column, sum] : weight) EXPECT_NEAR(sum, 255.0 * w / 320, 260) << column;
+    // Pure pixels keep their colour exactly, to the row's last pixel.
+    EXPECT_EQ(out[0], 0xFF000000u);
+    EXPECT_EQ(out[size_t(w - 1)], 0xFFFFFFFFu);
+    EXPECT_EQ(out[size_t(h - 1) * size_t(w) + size_t(w - 1)], 0xFF000000u);
   }
-  for (const auto& [column, sum] : weight) EXPECT_NEAR(sum, 255.0 * w / 320, 260) << column;
-  // Pure pixels keep their colour exactly.
-  EXPECT_EQ(out[0], 0xFF000000u);
-  EXPECT_EQ(out[size_t(w - 1)], 0xFFFFFFFFu);
 }
 
 }  // namespace
