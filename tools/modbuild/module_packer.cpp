@@ -8,8 +8,8 @@ namespace {
 
 constexpr size_t NameBytes = 24;
 constexpr size_t InstrumentNameBytes = 23;
-constexpr size_t SongLengthOffset = 932;
-constexpr size_t TrackTableOffset = 1072;
+constexpr size_t SongLengthOffset = module_layout::kSongLength;
+constexpr size_t TrackTableOffset = module_layout::kTrackTable;
 
 void PutWord(std::vector<uint8_t>& out, uint16_t value) {
   out.push_back(static_cast<uint8_t>(value & 0xFF));
@@ -24,7 +24,7 @@ void PutText(std::vector<uint8_t>& out, const std::string& text, size_t size, ui
 
 // A skip byte covers at most 127 rows; a track has 64, so one byte always suffices.
 void PutSkip(std::vector<uint8_t>& out, int rows) {
-  if (rows > 0) out.push_back(static_cast<uint8_t>(0x80 | rows));
+  if (rows > 0) out.push_back(static_cast<uint8_t>(module_layout::kSkipBit | rows));
 }
 
 void CheckHeader(const Score& score) {

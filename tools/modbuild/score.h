@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "music/module_format.h"
+
 namespace modbuild {
 
 // A refused score. Line 0 means the problem belongs to the score as a whole.
@@ -18,13 +20,14 @@ struct ScoreError : std::runtime_error {
   int line;
 };
 
-constexpr int InstrumentCount = 26;
+// The module's layout is the player's: the builder writes what the player reads.
+constexpr int InstrumentCount = module_layout::kInstrumentCount;
 constexpr int RegisterBytes = 11;
-constexpr int ChannelCount = 9;
-constexpr int RowsPerTrack = 64;
-constexpr int OrderSlots = 128;
+constexpr int ChannelCount = module_layout::kChannels;
+constexpr int RowsPerTrack = module_layout::kRowsPerPattern;
+constexpr int OrderSlots = module_layout::kOrderListLength;
 constexpr int FormatIdBytes = 9;
-constexpr int HighestTrackNumber = 575;
+constexpr int HighestTrackNumber = module_layout::kTrackNumbers - 1;
 
 struct Event {
   int line = 0;
