@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "host/screenshot_file.h"
+#include "host/sdl_host.h"
 #include "intro/driver.h"
-#include "platform/sdl_host.h"
-#include "tools/korchid-capture/screenshot_file.h"
 
 namespace {
 
@@ -26,15 +26,15 @@ int main(int argc, char** argv) {
     std::fputs(kUsage, help ? stdout : stderr);
     return help ? 0 : 2;
   }
-  pc::RealTimeOptions options;
+  host::RealTimeOptions options;
   options.title = "K-ORCHID";
   options.on_screenshot = [](const pc::Machine& machine) {
-    const capture::SavedScreenshot saved = capture::SaveScreenshot(machine, ".");
+    const host::SavedScreenshot saved = host::SaveScreenshot(machine, ".");
     if (saved.error.empty()) {
       std::fprintf(stderr, "korchid: saved %s\n", saved.path.filename().c_str());
     } else {
       std::fprintf(stderr, "korchid: no screenshot: %s\n", saved.error.c_str());
     }
   };
-  return pc::RunRealTime(&RunIntro, options);
+  return host::RunRealTime(&RunIntro, options);
 }

@@ -8,7 +8,7 @@
 #include "intro/palette_cycle.h"
 #include "intro/random.h"
 #include "intro/title_lines.h"
-#include "platform/pc.h"
+#include "pc/pc.h"
 
 namespace {
 

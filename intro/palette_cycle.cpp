@@ -2,7 +2,7 @@
 
 #include "intro/intro_state.h"
 #include "intro/random.h"
-#include "platform/pc.h"
+#include "pc/pc.h"
 
 namespace {
 

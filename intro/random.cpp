@@ -1,6 +1,6 @@
 #include "intro/random.h"
 
-#include "platform/pc.h"
+#include "pc/pc.h"
 
 uint32_t RandomSeed;
 

@@ -5,7 +5,7 @@
 #include "music/opl_io.h"
 #include "music/player_state.h"
 #include "music/voice.h"
-#include "platform/pc.h"
+#include "pc/pc.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "music/player.h"
 #include "music/player_state.h"
 #include "music/sequencer.h"
-#include "platform/pc.h"
+#include "pc/pc.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "music/opl_io.h"
 
 #include "music/player_state.h"
-#include "platform/pc.h"
+#include "pc/pc.h"
 
 namespace {
 

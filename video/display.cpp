@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "platform/pc.h"
+#include "pc/pc.h"
 
 uint8_t* HeightField = nullptr;
 uint8_t* BackBuffer = nullptr;

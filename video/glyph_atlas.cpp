@@ -1,6 +1,6 @@
 #include "video/glyph_atlas.h"
 
-#include "platform/pc.h"
+#include "pc/pc.h"
 
 uint8_t GlyphAtlas[256][kGlyphSize][kGlyphSize];
 

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform/opl2.h"
+#include "opl2/chip.h"
 
 namespace {
 

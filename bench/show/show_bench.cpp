@@ -10,7 +10,7 @@
 #include "intro/intro_state.h"
 #include "intro/light_pass.h"
 #include "intro/startup.h"
-#include "platform/machine.h"
+#include "pc/machine.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "music/player.h"
 #include "music/player_state.h"
 #include "music/sequencer.h"
-#include "platform/machine.h"
+#include "pc/machine.h"
 
 namespace {
 

@@ -5,12 +5,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include "host/headless_host.h"
+#include "host/indexed_png.h"
 #include "intro/driver.h"
 #include "intro/intro_state.h"
-#include "platform/fm_device.h"
-#include "platform/headless_host.h"
+#include "opl2/bus_device.h"
 #include "tests/capture/capture_test_support.h"
-#include "tools/korchid-capture/indexed_png.h"
 #include "tools/korchid-capture/video_encoder.h"
 
 namespace capture {
@@ -75,7 +75,7 @@ TEST(CaptureCommand, FrameOneIsTheShowsFirstPresentWithItsPalette) {
     ASSERT_EQ(png.error, "");
     EXPECT_EQ(png.pixels, screen);
     ASSERT_EQ(png.palette.size(), 768u);
-    for (size_t i = 0; i < 768; ++i) ASSERT_EQ(png.palette[i], WidenDacLevel(dac[i])) << i;
+    for (size_t i = 0; i < 768; ++i) ASSERT_EQ(png.palette[i], host::WidenDacLevel(dac[i])) << i;
   }
 
   // Frame 1 is shown all black, and its light pass shaded only the odd columns; frame 2
@@ -104,14 +104,14 @@ TEST(CaptureCommand, LoadingRefreshesFadeTheLinesInAndEndWithTheFullBar) {
     SCOPED_TRACE(k);
     const auto png = ReadIndexedPngFile(folder / ("loading-" + std::to_string(k) + ".png"));
     ASSERT_EQ(png.error, "");
-    const uint8_t grey = WidenDacLevel(uint8_t(k));
+    const uint8_t grey = host::WidenDacLevel(uint8_t(k));
     EXPECT_EQ(std::vector<uint8_t>(png.palette.begin() + 6, png.palette.begin() + 9),
               std::vector<uint8_t>({grey, grey, grey}));
     EXPECT_EQ(At(png.pixels, 100, 190), 2);                 // the upper line
     EXPECT_EQ(At(png.pixels, 319, 192), k < 60 ? 0 : 250);  // the bar's last column
     EXPECT_EQ(At(png.pixels, 20, 193), k < 60 ? 0 : 180);
     if (k == 60) {  // the start palette's green, not the show's black
-      EXPECT_EQ(png.palette[180 * 3 + 1], WidenDacLevel(26));
+      EXPECT_EQ(png.palette[180 * 3 + 1], host::WidenDacLevel(26));
     }
   }
 }
@@ -120,8 +120,8 @@ TEST(CaptureCommand, LoadingRefreshesFadeTheLinesInAndEndWithTheFullBar) {
 std::vector<int16_t> ChipSamplesUntilEscAt(int32_t last_frame) {
   pc::Machine machine;
   machine.MakeCurrent();
-  pc::HeadlessHost host(machine);
-  pc::Opl2Device chip;
+  host::HeadlessHost host(machine);
+  opl2::BusDevice chip;
   machine.AttachFm(&chip);
   machine.SetBiosTicks(1'000'000);
   std::vector<int16_t> samples;

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "host/headless_host.h"
 #include "music/player_state.h"
-#include "platform/headless_host.h"
-#include "platform/machine.h"
+#include "pc/machine.h"
 #include "tests/music/recording_chip.h"
 
 class PlayerHarness {
@@ -34,7 +34,7 @@ class PlayerHarness {
   ChannelState& channel(int c) { return ActiveState->channels[c]; }
 
   pc::Machine machine;
-  pc::HeadlessHost host{machine};
+  host::HeadlessHost host{machine};
   RecordingChip chip;
   std::vector<std::string> events;  // services called and bytes written to port 40h, in order
   std::vector<uint8_t> module;

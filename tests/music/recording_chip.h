@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/machine.h"
+#include "pc/machine.h"
 
 struct RegisterWrite {
   uint8_t reg, value;

@@ -7,7 +7,7 @@
 
 #include "music/player.h"
 #include "music/player_state.h"
-#include "platform/machine.h"
+#include "pc/machine.h"
 #include "tests/music/fixture_module.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/opl2.h"
-#include "platform/opl2_tables.h"
+#include "opl2/chip.h"
+#include "opl2/tables.h"
 #include "tests/opl2/stream_render.h"
 
 namespace opl2::testing {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/opl2.h"
+#include "opl2/chip.h"
 #include "tools/opl2-render/register_stream.h"
 
 namespace opl2::testing {

@@ -9,15 +9,15 @@
 
 #include "music/module_image.h"
 #include "music/player.h"
-#include "platform/fm_device.h"
-#include "platform/machine.h"
+#include "opl2/bus_device.h"
+#include "pc/machine.h"
 
 namespace {
 
 TEST(AudioThread, MusicStartsAndStopsWhileTheChipPlaysInAnotherThread) {
   pc::Machine machine;
   machine.MakeCurrent();
-  pc::Opl2Device chip;
+  opl2::BusDevice chip;
   machine.AttachFm(&chip);
   ClearPlayerGlobals();
 

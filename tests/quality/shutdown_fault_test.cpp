@@ -7,19 +7,19 @@
 #include <string>
 #include <vector>
 
+#include "host/headless_host.h"
 #include "music/module_image.h"
 #include "music/player.h"
-#include "platform/fm_device.h"
-#include "platform/headless_host.h"
-#include "platform/machine.h"
+#include "opl2/bus_device.h"
+#include "pc/machine.h"
 
 namespace {
 
 TEST(ShutdownUnderFault, NoTickRunsOnReleasedMemoryWhateverStepItArrivesAt) {
   pc::Machine machine;
   machine.MakeCurrent();
-  pc::HeadlessHost host(machine);
-  pc::Opl2Device chip;
+  host::HeadlessHost host(machine);
+  opl2::BusDevice chip;
   machine.AttachFm(&chip);
   ClearPlayerGlobals();
 

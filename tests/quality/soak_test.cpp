@@ -8,11 +8,11 @@
 
 #include <cstdio>
 
+#include "host/headless_host.h"
 #include "intro/driver.h"
 #include "intro/intro_state.h"
-#include "platform/fm_device.h"
-#include "platform/headless_host.h"
-#include "platform/machine.h"
+#include "opl2/bus_device.h"
+#include "pc/machine.h"
 
 namespace {
 
@@ -36,8 +36,8 @@ long ResidentKiB() {
 TEST(Soak, HundredThousandFramesWithMusic) {
   pc::Machine machine;
   machine.MakeCurrent();
-  pc::HeadlessHost host(machine);
-  pc::Opl2Device chip;
+  host::HeadlessHost host(machine);
+  opl2::BusDevice chip;
   machine.AttachFm(&chip);
   machine.SetBiosTicks(12345);
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless_host.h"
-#include "platform/machine.h"
+#include "host/headless_host.h"
+#include "pc/machine.h"
 #include "tests/show/reference.h"
 #include "video/display.h"
 
@@ -59,7 +59,7 @@ TEST_F(DisplayTest, RetraceWaitReturnsAtTheStartOfTheNextRetrace) {
     SCOPED_TRACE(c.when);
     pc::Machine machine;
     machine.MakeCurrent();
-    pc::HeadlessHost host(machine);
+    host::HeadlessHost host(machine);
     host.AdvanceTo(c.clock);
     WaitVerticalRetrace();
     EXPECT_EQ(host.now(), c.returns_at);

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "platform/pc.h"
+#include "pc/pc.h"
 #include "tests/show/show_run.h"
 
 namespace {

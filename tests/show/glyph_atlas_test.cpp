@@ -4,7 +4,7 @@
 #include <set>
 #include <string_view>
 
-#include "platform/pc.h"
+#include "pc/pc.h"
 #include "tests/show/reference.h"
 #include "video/glyph_atlas.h"
 

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "platform/pc.h"
+#include "pc/pc.h"
 #include "video/glyph_atlas.h"
 
 bool GlyphInk(uint8_t code, int row, int column) {

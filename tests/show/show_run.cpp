@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <memory>
 
+#include "host/headless_host.h"
 #include "intro/driver.h"
 #include "intro/intro_state.h"
-#include "platform/headless_host.h"
-#include "platform/machine.h"
+#include "pc/machine.h"
 
 namespace {
 
@@ -31,7 +31,7 @@ std::vector<uint8_t> CaptionRows() {
 ShowRecording RunShow(const ShowOptions& options) {
   auto machine = std::make_unique<pc::Machine>();
   machine->MakeCurrent();
-  pc::HeadlessHost host(*machine);
+  host::HeadlessHost host(*machine);
   ShowRecording rec;
   machine->SetTrace(&rec.trace);
   if (options.refuse_block != 0) machine->RefuseBlock(options.refuse_block);

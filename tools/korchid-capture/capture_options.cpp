@@ -4,7 +4,7 @@
 #include <functional>
 #include <map>
 
-#include "platform/timing.h"
+#include "pc/timing.h"
 
 namespace capture {
 namespace {

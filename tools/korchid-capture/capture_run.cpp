@@ -5,11 +5,11 @@
 #include <optional>
 #include <system_error>
 
-#include "platform/timing.h"
+#include "host/wav_writer.h"
+#include "pc/timing.h"
 #include "tools/korchid-capture/progress_bar.h"
 #include "tools/korchid-capture/staged_files.h"
 #include "tools/korchid-capture/video_encoder.h"
-#include "tools/korchid-capture/wav_writer.h"
 
 namespace capture {
 namespace {
@@ -90,7 +90,7 @@ class Capture {
     } else if (!o_.video_path.empty()) {
       sound_path_ = scratch_.Stage(fs::path(o_.video_path).concat(".wav"));
     }
-    if (!sound_path_.empty()) Check(wav_.Open(sound_path_.string(), kChipSampleRate));
+    if (!sound_path_.empty()) Check(wav_.Open(sound_path_.string(), host::kChipSampleRate));
     if (!o_.video_path.empty()) {
       video_.emplace(VideoEncoder::FindFfmpeg());
       Check(video_->Start(scratch_.Stage(fs::path(o_.video_path).concat(".pictures.mp4"))));
@@ -107,7 +107,7 @@ class Capture {
         (picture.loading ? "loading-" : "frame-") + std::to_string(picture.number);
     if (picture.loading ? o_.loading : o_.png && o_.png->Contains(picture.number)) {
       const fs::path png = staged_.Stage(o_.out_dir / (stem + ".png"));
-      Check(WriteIndexedPng(png.string(), picture.screen, *picture.dac));
+      Check(host::WriteIndexedPng(png.string(), picture.screen, *picture.dac));
     }
     if (picture.memory != nullptr) WriteMemory(stem, picture);
     if (video_) {
@@ -149,7 +149,7 @@ class Capture {
   StagedFiles staged_;   // the files the user asked for
   StagedFiles scratch_;  // the video's intermediate files: never committed
   ProgressBar progress_;
-  WavWriter wav_;
+  host::WavWriter wav_;
   fs::path sound_path_;
   std::optional<VideoEncoder> video_;
   int64_t first_video_retrace_ = 0;

@@ -4,18 +4,18 @@
 #include <optional>
 #include <string>
 
-#include "platform/fm_device.h"
-#include "platform/headless_host.h"
+#include "host/headless_host.h"
+#include "opl2/bus_device.h"
 
 namespace capture {
 namespace {
 
 // The screen and the DAC as they stood at one moment.
 struct ScreenState {
-  std::vector<uint8_t> screen = std::vector<uint8_t>(kPictureBytes);
-  Dac dac{};
+  std::vector<uint8_t> screen = std::vector<uint8_t>(host::kPictureBytes);
+  host::Dac dac{};
   void Take(const pc::Machine& machine) {
-    std::copy_n(machine.screen(), kPictureBytes, screen.begin());
+    std::copy_n(machine.screen(), host::kPictureBytes, screen.begin());
     dac = machine.dac();
   }
 };
@@ -108,8 +108,8 @@ RecordingResult RecordShow(const ShowProgram& program, const RecordingPlan& plan
                            const PictureSink& on_picture, const AudioSink& on_audio) {
   pc::Machine machine;
   machine.MakeCurrent();
-  pc::HeadlessHost host(machine);
-  pc::Opl2Device chip;
+  host::HeadlessHost host(machine);
+  opl2::BusDevice chip;
   machine.AttachFm(&chip);
   machine.SetBiosTicks(plan.bios_ticks);
 

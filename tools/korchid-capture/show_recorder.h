@@ -13,7 +13,7 @@
 #include <functional>
 #include <vector>
 
-#include "tools/korchid-capture/indexed_png.h"
+#include "host/indexed_png.h"
 
 namespace capture {
 
@@ -41,7 +41,7 @@ struct Picture {
   int64_t number = 0;    // loading: the retrace that began it (1 = first); show: the frame
   int64_t retrace = 0;   // the retrace at which the refresh began
   const uint8_t* screen = nullptr;  // 64,000 bytes
-  const Dac* dac = nullptr;
+  const host::Dac* dac = nullptr;
   const FrameMemory* memory = nullptr;  // for the frames that RecordingPlan asks it of
 };
 

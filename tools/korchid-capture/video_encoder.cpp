@@ -13,7 +13,7 @@
 #include <sstream>
 #include <system_error>
 
-#include "platform/timing.h"
+#include "pc/timing.h"
 
 extern char** environ;
 
@@ -108,14 +108,15 @@ std::string VideoEncoder::Start(const std::filesystem::path& pictures_path) {
   close(fds[0]);
   pipe_ = fds[1];
   if (encoder_ == -1) return ffmpeg_ + ": cannot be started";
-  rgb_.resize(kPictureBytes * 3);
+  rgb_.resize(host::kPictureBytes * 3);
   return {};
 }
 
-std::string VideoEncoder::AddPicture(const uint8_t* screen, const Dac& dac) {
+std::string VideoEncoder::AddPicture(const uint8_t* screen, const host::Dac& dac) {
   uint8_t colours[768];
-  for (int i = 0; i < 768; ++i) colours[i] = WidenDacLevel(dac[i]);
-  for (size_t i = 0; i < kPictureBytes; ++i) std::memcpy(&rgb_[i * 3], &colours[screen[i] * 3], 3);
+  for (int i = 0; i < 768; ++i) colours[i] = host::WidenDacLevel(dac[i]);
+  for (size_t i = 0; i < host::kPictureBytes; ++i)
+    std::memcpy(&rgb_[i * 3], &colours[screen[i] * 3], 3);
   if (!WriteAll(pipe_, rgb_.data(), rgb_.size())) return "ffmpeg stopped taking pictures";
   return {};
 }

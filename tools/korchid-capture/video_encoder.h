@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/korchid-capture/indexed_png.h"
+#include "host/indexed_png.h"
 
 namespace capture {
 
@@ -29,7 +29,7 @@ class VideoEncoder {
   // Each returns an empty string on success, else what went wrong.
   // Starts encoding the pictures, without sound, into a scratch file.
   std::string Start(const std::filesystem::path& pictures_path);
-  std::string AddPicture(const uint8_t* screen, const Dac& dac);
+  std::string AddPicture(const uint8_t* screen, const host::Dac& dac);
   // Ends the pictures and writes the video with the sound of the WAV file from the given
   // sample on.
   std::string Finish(const std::filesystem::path& wav_path, int64_t first_sample,

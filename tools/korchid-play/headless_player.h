@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/headless_host.h"
-#include "platform/machine.h"
+#include "host/headless_host.h"
+#include "pc/machine.h"
 
 class HeadlessPlayer {
  public:
@@ -25,11 +25,11 @@ class HeadlessPlayer {
   void RenderSamples(int64_t count) { host_.AdvanceSamples(count); }
 
   pc::Machine& machine() { return machine_; }
-  pc::HeadlessHost& host() { return host_; }
+  host::HeadlessHost& host() { return host_; }
 
  private:
   pc::Machine machine_;
-  pc::HeadlessHost host_{machine_};
+  host::HeadlessHost host_{machine_};
   std::vector<uint8_t> module_;
   bool playing_ = false;
 };

@@ -1,8 +1,8 @@
 #include "tools/korchid-play/realtime_play.h"
 
+#include "host/sdl_host.h"
 #include "music/player.h"
-#include "platform/pc.h"
-#include "platform/sdl_host.h"
+#include "pc/pc.h"
 
 namespace {
 
@@ -28,8 +28,8 @@ void PlayerProgram() {
 
 int PlayRealTime(const std::vector<uint8_t>& module) {
   g_module = module;
-  pc::RealTimeOptions options;
+  host::RealTimeOptions options;
   options.title = "korchid-play";
   options.window = false;
-  return pc::RunRealTime(&PlayerProgram, options);
+  return host::RunRealTime(&PlayerProgram, options);
 }

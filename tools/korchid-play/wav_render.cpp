@@ -4,7 +4,7 @@
 #include <fstream>
 
 #include "music/player_state.h"
-#include "platform/fm_device.h"
+#include "opl2/bus_device.h"
 #include "tools/korchid-play/headless_player.h"
 
 namespace {
@@ -64,7 +64,7 @@ std::optional<std::string> RenderWav(const std::vector<uint8_t>& module, int64_t
   if (!file) return "cannot create " + path;
   file << WavHeader(uint32_t(samples * 2));
 
-  pc::Opl2Device chip;
+  opl2::BusDevice chip;
   HeadlessPlayer player;
   player.AttachChip(&chip);
   std::string buffer;

@@ -15,7 +15,7 @@
 #include <system_error>
 #include <vector>
 
-#include "platform/opl2.h"
+#include "opl2/chip.h"
 #include "tools/opl2-render/register_stream.h"
 
 namespace {

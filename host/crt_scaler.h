@@ -1,0 +1,50 @@
+// Brings the 320 x 200 screen to a window: shaped 4:3 as a CRT showed it, each output pixel
+// the area-weighted average of the VGA pixels it covers. Edges stay sharp (only pixels that
+// straddle a boundary mix two colours) and every VGA row and column comes out the same size.
+// Done on the processor, once per VGA row, so it costs little even without a GPU.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace host {
+
+class CrtScaler {
+ public:
+  struct Rect {
+    int x, y, w, h;
+  };
+
+  // The largest 4:3 area of a window of the given size, centred; a whole number of window
+  // rows per VGA row when that costs under a tenth of the height.
+  static Rect Fit(int window_w, int window_h);
+
+  // Writes the screen, seen through the DAC, as w x h ARGB pixels (pitch in bytes).
+  void Scale(const uint8_t* screen, const std::array<uint8_t, 768>& dac, uint32_t* out, int w,
+             int h, int pitch);
+
+ private:
+  struct Tap {
+    uint16_t first;  // source pixel
+    uint16_t mix;    // share of the next source pixel, 0..256
+  };
+  static std::vector<Tap> Taps(int source, int size);
+  // One VGA row of 320 palette indices, scaled across into w pixels.
+  void ScaleRow(const uint8_t* source, const std::array<uint32_t, 256>& colours,
+                uint32_t* row) const;
+
+  // Across, each VGA column becomes `run` whole output pixels and, when `mix` is not 0, one
+  // more that it shares with the next column.
+  struct Span {
+    uint16_t run;
+    uint16_t mix;
+  };
+
+  int w_ = 0, h_ = 0;
+  std::vector<Tap> rows_;
+  std::array<Span, 320> spans_{};
+  std::vector<uint32_t> upper_, lower_;  // two VGA rows scaled across
+};
+
+}  // namespace host

@@ -1,0 +1,23 @@
+// The window's screenshot: the screen as an indexed PNG named korchid-NNNN.png, numbered
+// one after the highest such number already in the folder.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "pc/machine.h"
+
+namespace host {
+
+// "korchid-0001.png" in an empty folder; after korchid-0041.png, "korchid-0042.png".
+std::string NextScreenshotName(const std::filesystem::path& folder);
+
+struct SavedScreenshot {
+  std::filesystem::path path;  // set when saved
+  std::string error;           // set when not
+};
+
+// Saves the screen with the DAC's palette as it stands now.
+SavedScreenshot SaveScreenshot(const pc::Machine& machine, const std::filesystem::path& folder);
+
+}  // namespace host

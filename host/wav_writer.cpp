@@ -1,0 +1,92 @@
+#include "host/wav_writer.h"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <system_error>
+
+namespace host {
+namespace {
+
+constexpr size_t kHeaderBytes = 44;
+// The data chunk's size field is 32 bits.
+constexpr int64_t kMostSamples = (int64_t{0xFFFFFFFF} - kHeaderBytes) / 2;
+
+void Put16(uint8_t* at, uint16_t v) {
+  at[0] = uint8_t(v);
+  at[1] = uint8_t(v >> 8);
+}
+
+void Put32(uint8_t* at, uint32_t v) {
+  Put16(at, uint16_t(v));
+  Put16(at + 2, uint16_t(v >> 16));
+}
+
+std::array<uint8_t, kHeaderBytes> Header(uint32_t sample_rate, int64_t samples) {
+  const uint32_t data_bytes = uint32_t(std::min(samples, kMostSamples) * 2);
+  std::array<uint8_t, kHeaderBytes> h{};
+  std::memcpy(&h[0], "RIFF", 4);
+  Put32(&h[4], uint32_t(kHeaderBytes - 8 + data_bytes));
+  std::memcpy(&h[8], "WAVEfmt ", 8);
+  Put32(&h[16], 16);  // size of the format chunk
+  Put16(&h[20], 1);   // integer PCM
+  Put16(&h[22], 1);   // mono
+  Put32(&h[24], sample_rate);
+  Put32(&h[28], sample_rate * 2);  // bytes a second
+  Put16(&h[32], 2);                // bytes a sample frame
+  Put16(&h[34], 16);               // bits a sample
+  std::memcpy(&h[36], "data", 4);
+  Put32(&h[40], data_bytes);
+  return h;
+}
+
+}  // namespace
+
+WavWriter::~WavWriter() {
+  if (file_ != nullptr) std::fclose(file_);
+}
+
+std::string WavWriter::Open(const std::string& path, uint32_t sample_rate) {
+  path_ = path;
+  sample_rate_ = sample_rate;
+  samples_ = 0;
+  file_ = std::fopen(path.c_str(), "wb");
+  if (file_ == nullptr) return path + ": " + std::generic_category().message(errno);
+  const auto header = Header(sample_rate, 0);  // sizes follow when the file is closed
+  std::fwrite(header.data(), 1, header.size(), file_);
+  return {};
+}
+
+void WavWriter::Write(const int16_t* samples, size_t count) {
+  uint8_t bytes[8192];
+  while (count > 0) {
+    const size_t n = std::min(count, sizeof bytes / 2);
+    for (size_t i = 0; i < n; ++i) Put16(&bytes[i * 2], uint16_t(samples[i]));
+    std::fwrite(bytes, 2, n, file_);
+    samples += n;
+    count -= n;
+    samples_ += int64_t(n);
+  }
+}
+
+std::string WavWriter::Close() {
+  if (file_ == nullptr) return path_ + ": not open";
+  std::FILE* file = file_;
+  file_ = nullptr;
+  if (samples_ > kMostSamples) {
+    std::fclose(file);
+    return path_ + ": too long for a WAV file (4 GiB at most)";
+  }
+  const auto header = Header(sample_rate_, samples_);
+  const bool written = std::fseek(file, 0, SEEK_SET) == 0 &&
+                       std::fwrite(header.data(), 1, header.size(), file) == header.size() &&
+                       std::ferror(file) == 0;
+  const int error = errno;
+  if (std::fclose(file) != 0 || !written) {
+    return path_ + ": " + std::generic_category().message(written ? errno : error);
+  }
+  return {};
+}
+
+}  // namespace host

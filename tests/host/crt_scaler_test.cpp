@@ -1,0 +1,72 @@
+// The window picture: 4:3, sharp, every VGA row and column the same size.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "host/crt_scaler.h"
+
+namespace {
+
+TEST(CrtScaler, FitsTheLargestFourByThreeAreaWithWholeRowsWhenCheap) {
+  struct Case {
+    int window_w, window_h, x, y, w, h;
+  };
+  const Case cases[] = {
+      {800, 600, 0, 0, 800, 600},         // three window rows per VGA row
+      {1066, 800, 0, 0, 1066, 800},       // four
+      {1920, 1080, 293, 40, 1333, 1000},  // 1080 would be 5.4 rows: 1000 loses under a tenth
+      {1000, 500, 167, 0, 666, 500},      // 2.5 rows: 400 would lose a fifth, so it mixes
+  };
+  for (const Case& c : cases) {
+    const auto r = host::CrtScaler::Fit(c.window_w, c.window_h);
+    EXPECT_EQ(r.x, c.x);
+    EXPECT_EQ(r.y, c.y);
+    EXPECT_EQ(r.w, c.w) << c.window_w << "x" << c.window_h;
+    EXPECT_EQ(r.h, c.h) << c.window_w << "x" << c.window_h;
+  }
+}
+
+TEST(CrtScaler, EveryVgaRowAndColumnComesOutTheSameSize) {
+  // A checkerboard of two palette entries shows every VGA pixel's extent.
+  std::vector<uint8_t> screen(65536);
+  for (int y = 0; y < 200; ++y)
+    for (int x = 0; x < 320; ++x) screen[size_t(y) * 320 + size_t(x)] = uint8_t((x + y) & 1);
+  std::array<uint8_t, 768> dac{};
+  dac[3] = dac[4] = dac[5] = 63;  // entry 1 white, entry 0 black
+  // Window sizes whose columns split into runs of 2 or 3, of 3 or 4, exactly 5, and 6 or 7
+  // window pixels with shared edge pixels between them.
+  struct Size {
+    int w, h;
+  };
+  constexpr Size kSizes[] = {{800, 600}, {1066, 800}, {1600, 1200}, {2133, 1600}};
+  host::CrtScaler scaler;  // one scaler through every size, as when the window is resized
+  for (const Size size : kSizes) {
+    SCOPED_TRACE(std::to_string(size.w) + " x " + std::to_string(size.h));
+    const int w = size.w, h = size.h, rows_per_vga_row = h / 200;
+    std::vector<uint32_t> out(size_t(w) * size_t(h));
+    scaler.Scale(screen.data(), dac, out.data(), w, h, w * 4);
+    // Whole rows: each VGA row is exactly that many window rows, never a mixed one.
+    for (int y = 0; y < h; ++y) {
+      const uint32_t first = y / rows_per_vga_row % 2 ? 0xFFFFFFFFu : 0xFF000000u;
+      ASSERT_EQ(out[size_t(y) * size_t(w)], first) << "row " << y;
+    }
+    // Columns: the summed brightness of each VGA column is the same to within one edge
+    // pixel's rounding.
+    std::map<int, int> weight;  // VGA column -> brightness of its own colour over its pixels
+    for (int x = 0; x < w; ++x) {
+      const int red = int(out[size_t(x)] >> 16 & 0xFF);
+      const int vga = x * 320 / w;
+      weight[vga] += (vga % 2 == 0 ? 255 - red : red);
+    }
+    ASSERT_EQ(weight.size(), 320u);
+    for (const auto& [column, sum] : weight) EXPECT_NEAR(sum, 255.0 * w / 320, 260) << column;
+    // Pure pixels keep their colour exactly, to the row's last pixel.
+    EXPECT_EQ(out[0], 0xFF000000u);
+    EXPECT_EQ(out[size_t(w - 1)], 0xFFFFFFFFu);
+    EXPECT_EQ(out[size_t(h - 1) * size_t(w) + size_t(w - 1)], 0xFF000000u);
+  }
+}
+
+}  // namespace
