@@ -1,10 +1,11 @@
 // korchid-play's command line.
 #pragma once
 
+#include <CLI/CLI.hpp>
+
 #include <cstdint>
-#include <optional>
+#include <memory>
 #include <string>
-#include <vector>
 
 struct PlayCommand {
   enum class Mode { kRealTime, kWav, kLog };
@@ -15,7 +16,5 @@ struct PlayCommand {
   int64_t log_ticks = 0;
 };
 
-// Nothing when the arguments (without the program name) do not form a command.
-std::optional<PlayCommand> ParseCommandLine(const std::vector<std::string>& args);
-
-extern const char kUsage[];
+// Every option of the program and what it means; reading the command line fills `command`.
+std::unique_ptr<CLI::App> PlayCommandLine(PlayCommand& command);

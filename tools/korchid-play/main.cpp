@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "host/command_line.h"
+#include "host/messages.h"
 #include "tools/korchid-play/command_line.h"
 #include "tools/korchid-play/module_file.h"
 #include "tools/korchid-play/realtime_play.h"
@@ -28,7 +30,7 @@ int RenderWavFile(const PlayCommand& command, const std::vector<uint8_t>& module
     samples = int64_t(kSecondsWithoutLoop * kWavSampleRate);
   }
   if (const auto error = RenderWav(module, samples, command.wav_path)) {
-    std::fprintf(stderr, "korchid-play: %s\n", error->c_str());
+    host::Complain(*error);
     return 1;
   }
   return 0;
@@ -37,27 +39,20 @@ int RenderWavFile(const PlayCommand& command, const std::vector<uint8_t>& module
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::vector<std::string> args(argv + 1, argv + argc);
-  if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
-    std::fputs(kUsage, stdout);
-    return 0;
-  }
-  const auto command = ParseCommandLine(args);
-  if (!command) {
-    std::fputs(kUsage, stderr);
-    return 2;
-  }
-  const LoadedModule module = LoadModuleFile(command->module_path);
+  PlayCommand command;
+  const auto app = PlayCommandLine(command);
+  if (const auto exit = host::ReadCommandLine(*app, argc, argv)) return *exit;
+  const LoadedModule module = LoadModuleFile(command.module_path);
   if (module.status != 0) {
-    std::fprintf(stderr, "korchid-play: %s\n", module.error.c_str());
+    host::Complain(module.error);
     return module.status;
   }
-  switch (command->mode) {
+  switch (command.mode) {
     case PlayCommand::Mode::kWav:
-      return RenderWavFile(*command, module.bytes);
+      return RenderWavFile(command, module.bytes);
     case PlayCommand::Mode::kLog:
       std::ios::sync_with_stdio(false);
-      WriteRegisterLog(module.bytes, command->log_ticks, std::cout);
+      WriteRegisterLog(module.bytes, command.log_ticks, std::cout);
       std::cout.flush();
       return std::cout ? 0 : 1;
     case PlayCommand::Mode::kRealTime:
