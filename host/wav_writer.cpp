@@ -2,9 +2,7 @@
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cstring>
-#include <system_error>
 
 namespace host {
 namespace {
@@ -43,50 +41,39 @@ std::array<uint8_t, kHeaderBytes> Header(uint32_t sample_rate, int64_t samples) 
 
 }  // namespace
 
-WavWriter::~WavWriter() {
-  if (file_ != nullptr) std::fclose(file_);
-}
-
-std::string WavWriter::Open(const std::string& path, uint32_t sample_rate) {
-  path_ = path;
+std::string WavWriter::Open(const std::string& path, uint32_t sample_rate,
+                            int64_t expected_samples) {
   sample_rate_ = sample_rate;
   samples_ = 0;
-  file_ = std::fopen(path.c_str(), "wb");
-  if (file_ == nullptr) return path + ": " + std::generic_category().message(errno);
-  const auto header = Header(sample_rate, 0);  // sizes follow when the file is closed
-  std::fwrite(header.data(), 1, header.size(), file_);
-  return {};
+  if (std::string error = file_.Open(path, /*stdout_allowed=*/true); !error.empty()) return error;
+  // The sizes are rewritten at the end where the output can seek; a stream keeps these.
+  const auto header = Header(sample_rate, expected_samples >= 0 ? expected_samples : kMostSamples);
+  return file_.Write(header.data(), header.size());
 }
 
-void WavWriter::Write(const int16_t* samples, size_t count) {
+std::string WavWriter::Write(const int16_t* samples, size_t count) {
   uint8_t bytes[8192];
   while (count > 0) {
     const size_t n = std::min(count, sizeof bytes / 2);
     for (size_t i = 0; i < n; ++i) Put16(&bytes[i * 2], uint16_t(samples[i]));
-    std::fwrite(bytes, 2, n, file_);
+    if (std::string error = file_.Write(bytes, n * 2); !error.empty()) return error;
     samples += n;
     count -= n;
     samples_ += int64_t(n);
   }
+  return {};
 }
 
 std::string WavWriter::Close() {
-  if (file_ == nullptr) return path_ + ": not open";
-  std::FILE* file = file_;
-  file_ = nullptr;
   if (samples_ > kMostSamples) {
-    std::fclose(file);
-    return path_ + ": too long for a WAV file (4 GiB at most)";
+    file_.Discard();
+    return file_.name() + ": too long for a WAV file (4 GiB at most)";
   }
   const auto header = Header(sample_rate_, samples_);
-  const bool written = std::fseek(file, 0, SEEK_SET) == 0 &&
-                       std::fwrite(header.data(), 1, header.size(), file) == header.size() &&
-                       std::ferror(file) == 0;
-  const int error = errno;
-  if (std::fclose(file) != 0 || !written) {
-    return path_ + ": " + std::generic_category().message(written ? errno : error);
+  if (std::string error = file_.Rewrite(0, header.data(), header.size()); !error.empty()) {
+    return error;
   }
-  return {};
+  return file_.Commit();
 }
 
 }  // namespace host
