@@ -41,17 +41,25 @@ std::array<uint8_t, kHeaderBytes> Header(uint32_t sample_rate, int64_t samples) 
 
 }  // namespace
 
-std::string WavWriter::Open(const std::string& path, uint32_t sample_rate,
-                            int64_t expected_samples) {
+std::string WavWriter::Open(const std::string& path, uint32_t sample_rate) {
   sample_rate_ = sample_rate;
   samples_ = 0;
-  if (std::string error = file_.Open(path, /*stdout_allowed=*/true); !error.empty()) return error;
-  // The sizes are rewritten at the end where the output can seek; a stream keeps these.
-  const auto header = Header(sample_rate, expected_samples >= 0 ? expected_samples : kMostSamples);
+  announced_ = -1;
+  header_written_ = false;
+  return file_.Open(path, /*stdout_allowed=*/true);
+}
+
+// The sizes are rewritten at the end where the output can seek; a stream keeps these.
+std::string WavWriter::WriteHeader() {
+  header_written_ = true;
+  const auto header = Header(sample_rate_, announced_ >= 0 ? announced_ : kMostSamples);
   return file_.Write(header.data(), header.size());
 }
 
 std::string WavWriter::Write(const int16_t* samples, size_t count) {
+  if (!header_written_) {
+    if (std::string error = WriteHeader(); !error.empty()) return error;
+  }
   uint8_t bytes[8192];
   while (count > 0) {
     const size_t n = std::min(count, sizeof bytes / 2);
@@ -68,6 +76,9 @@ std::string WavWriter::Close() {
   if (samples_ > kMostSamples) {
     file_.Discard();
     return file_.name() + ": too long for a WAV file (4 GiB at most)";
+  }
+  if (!header_written_) {
+    if (std::string error = WriteHeader(); !error.empty()) return error;
   }
   const auto header = Header(sample_rate_, samples_);
   if (std::string error = file_.Rewrite(0, header.data(), header.size()); !error.empty()) {

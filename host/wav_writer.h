@@ -17,7 +17,9 @@ class WavWriter {
  public:
   // Each returns an empty string on success, else what went wrong; after a failure every
   // call returns it again. "-" is the standard output.
-  std::string Open(const std::string& path, uint32_t sample_rate, int64_t expected_samples = -1);
+  std::string Open(const std::string& path, uint32_t sample_rate);
+  // The length a stream announces, when it is known before the first sample.
+  void Announce(int64_t samples) { announced_ = samples; }
   std::string Write(const int16_t* samples, size_t count);
   std::string Close();
   // Gives up the file: nothing is left under its name.
@@ -28,7 +30,11 @@ class WavWriter {
 
  private:
   OutputFile file_;
+  std::string WriteHeader();
+
   int64_t samples_ = 0;
+  int64_t announced_ = -1;
+  bool header_written_ = false;
   uint32_t sample_rate_ = 0;
 };
 

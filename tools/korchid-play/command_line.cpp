@@ -43,6 +43,7 @@ std::unique_ptr<CLI::App> PlayCommandLine(PlayCommand& command) {
       ->type_name("TICKS")
       ->check(host::WholeNumber(0, kMostTicks, "a number of timer interrupts"))
       ->excludes(wav);
+  app->add_flag("-q,--quiet", command.quiet, "with --wav: show no progress");
   app->callback([&command, app = app.get()] {
     if (app->count("--wav") > 0) command.mode = PlayCommand::Mode::kWav;
     if (app->count("--log") > 0) command.mode = PlayCommand::Mode::kLog;

@@ -14,6 +14,7 @@ struct PlayCommand {
   std::string wav_path;
   double seconds = 0;  // 0: one loop of the song
   int64_t log_ticks = 0;
+  bool quiet = false;  // no progress
 };
 
 // Every option of the program and what it means; reading the command line fills `command`.

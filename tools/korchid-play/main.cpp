@@ -1,4 +1,5 @@
 // korchid-play: plays, renders or logs a music module through the intro's player.
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <iostream>
@@ -7,6 +8,9 @@
 
 #include "host/command_line.h"
 #include "host/messages.h"
+#include "host/output_file.h"
+#include "host/termination.h"
+#include "host/wav_writer.h"
 #include "tools/korchid-play/command_line.h"
 #include "tools/korchid-play/module_file.h"
 #include "tools/korchid-play/realtime_play.h"
@@ -18,22 +22,37 @@ namespace {
 constexpr double kLoopSearchSeconds = 600;
 constexpr double kSecondsWithoutLoop = 180;
 
-int RenderWavFile(const PlayCommand& command, const std::vector<uint8_t>& module) {
+int RenderWavFile(const PlayCommand& command, const std::vector<uint8_t>& module,
+                  host::WavWriter& wav) {
   int64_t samples = 0;
   if (command.seconds > 0) {
     samples = std::llround(command.seconds * kWavSampleRate);
   } else if (const auto loop = SongLoopSamples(module, kLoopSearchSeconds)) {
     samples = *loop;
   } else {
-    std::fprintf(stderr, "korchid-play: the song does not loop within %g s; rendering %g s\n",
-                 kLoopSearchSeconds, kSecondsWithoutLoop);
+    if (!command.quiet) {
+      std::fprintf(stderr, "korchid-play: the song does not loop within %g s; rendering %g s\n",
+                   kLoopSearchSeconds, kSecondsWithoutLoop);
+    }
     samples = int64_t(kSecondsWithoutLoop * kWavSampleRate);
   }
-  if (const auto error = RenderWav(module, samples, command.wav_path)) {
+  if (const auto error = RenderWav(module, samples, wav, command.quiet)) {
     host::Complain(*error);
-    return 1;
+    return host::kFailed;
   }
-  return 0;
+  return host::kDone;
+}
+
+// Every register write to the standard output; the first failed write ends it.
+int WriteLog(const PlayCommand& command, const std::vector<uint8_t>& module) {
+  std::ios::sync_with_stdio(false);
+  errno = 0;
+  WriteRegisterLog(module, command.log_ticks, std::cout);
+  std::cout.flush();
+  if (std::cout) return host::kDone;
+  host::Complain("standard output: " +
+                 (errno != 0 ? host::SystemError(errno) : std::string("cannot be written")));
+  return host::kFailed;
 }
 
 }  // namespace
@@ -42,19 +61,31 @@ int main(int argc, char** argv) {
   PlayCommand command;
   const auto app = PlayCommandLine(command);
   if (const auto exit = host::ReadCommandLine(*app, argc, argv)) return *exit;
+  if (command.mode != PlayCommand::Mode::kRealTime) host::ExitCleanlyOnSignals();
+
+  host::RunFiles files;
+  files.AddInput("module", command.module_path);
+  if (command.mode == PlayCommand::Mode::kWav) files.AddOutput("--wav", command.wav_path);
+  if (const std::string clash = files.Clash(); !clash.empty()) {
+    host::Complain(clash);
+    return host::kBadUsage;
+  }
   const LoadedModule module = LoadModuleFile(command.module_path);
   if (module.status != 0) {
     host::Complain(module.error);
     return module.status;
   }
   switch (command.mode) {
-    case PlayCommand::Mode::kWav:
-      return RenderWavFile(command, module.bytes);
+    case PlayCommand::Mode::kWav: {
+      host::WavWriter wav;  // opened first: a folder that cannot take it is found at once
+      if (std::string error = wav.Open(command.wav_path, kWavSampleRate); !error.empty()) {
+        host::Complain(error);
+        return host::kFailed;
+      }
+      return RenderWavFile(command, module.bytes, wav);
+    }
     case PlayCommand::Mode::kLog:
-      std::ios::sync_with_stdio(false);
-      WriteRegisterLog(module.bytes, command.log_ticks, std::cout);
-      std::cout.flush();
-      return std::cout ? 0 : 1;
+      return WriteLog(command, module.bytes);
     case PlayCommand::Mode::kRealTime:
       break;
   }

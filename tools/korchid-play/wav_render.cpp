@@ -1,41 +1,13 @@
 #include "tools/korchid-play/wav_render.h"
 
-#include <cstdio>
-#include <fstream>
+#include <algorithm>
+
+#include "host/progress.h"
+#include "host/wav_writer.h"
 
 #include "music/player_state.h"
 #include "opl2/bus_device.h"
 #include "tools/korchid-play/headless_player.h"
-
-namespace {
-
-void PutU16(std::string& out, uint16_t v) {
-  out.push_back(char(v & 0xFF));
-  out.push_back(char(v >> 8));
-}
-
-void PutU32(std::string& out, uint32_t v) {
-  PutU16(out, uint16_t(v & 0xFFFF));
-  PutU16(out, uint16_t(v >> 16));
-}
-
-std::string WavHeader(uint32_t data_bytes) {
-  std::string h = "RIFF";
-  PutU32(h, 36 + data_bytes);
-  h += "WAVEfmt ";
-  PutU32(h, 16);  // size of the format chunk
-  PutU16(h, 1);   // PCM
-  PutU16(h, 1);   // mono
-  PutU32(h, kWavSampleRate);
-  PutU32(h, kWavSampleRate * 2);  // bytes a second
-  PutU16(h, 2);                   // bytes a sample frame
-  PutU16(h, 16);                  // bits a sample
-  h += "data";
-  PutU32(h, data_bytes);
-  return h;
-}
-
-}  // namespace
 
 std::optional<int64_t> SongLoopSamples(const std::vector<uint8_t>& module, double max_seconds) {
   SilentChip chip;
@@ -59,29 +31,27 @@ std::optional<int64_t> SongLoopSamples(const std::vector<uint8_t>& module, doubl
 }
 
 std::optional<std::string> RenderWav(const std::vector<uint8_t>& module, int64_t samples,
-                                     const std::string& path) {
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  if (!file) return "cannot create " + path;
-  file << WavHeader(uint32_t(samples * 2));
-
+                                     host::WavWriter& wav, bool quiet) {
+  wav.Announce(samples);
   opl2::BusDevice chip;
   HeadlessPlayer player;
   player.AttachChip(&chip);
-  std::string buffer;
+  std::string error;
   player.host().SetAudioSink([&](const int16_t* data, size_t count) {
-    buffer.clear();
-    for (size_t i = 0; i < count; ++i) PutU16(buffer, uint16_t(data[i]));
-    file.write(buffer.data(), std::streamsize(buffer.size()));
+    if (error.empty()) error = wav.Write(data, count);
   });
+  host::Progress progress(samples, "s of sound", quiet, kWavSampleRate);
   player.Start(module);
-  player.RenderSamples(samples);
+  // A tenth of a second at a time: the first failed write ends the work.
+  constexpr int64_t kStep = kWavSampleRate / 10;
+  for (int64_t done = 0; done < samples && error.empty(); done += kStep) {
+    player.RenderSamples(std::min(kStep, samples - done));
+    progress.Update(done);
+  }
+  progress.Finish();
   player.Stop();
   player.host().SetAudioSink(nullptr);
-
-  file.close();
-  if (!file) {
-    std::remove(path.c_str());
-    return "cannot write " + path;
-  }
+  if (error.empty()) error = wav.Close();
+  if (!error.empty()) return error;
   return std::nullopt;
 }
