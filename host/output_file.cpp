@@ -194,7 +194,21 @@ std::string OutputFile::Rewrite(uint64_t offset, const void* data, size_t size) 
   return {};
 }
 
+std::string OutputFile::Finish() {
+  if (std::string error = Flush(); !error.empty()) return error;
+  if (own_fd_) {
+    const int closed = close(fd_);
+    fd_ = -1;
+    if (closed != 0 && errno != EINTR) return Fail(SystemError(errno));
+  }
+  fd_ = -1;
+  finished_ = true;
+  return {};
+}
+
 std::string OutputFile::Commit() {
+  if (!error_.empty()) return error_;
+  if (finished_) return Rename();
   if (std::string error = Flush(); !error.empty()) return error;
   // A device or a pipe may not take fsync: what counts is that the writes went through.
   if (fsync(fd_) != 0 && errno != EINVAL && errno != EROFS && errno != ENOTSUP) {
@@ -206,12 +220,16 @@ std::string OutputFile::Commit() {
     if (closed != 0 && errno != EINTR) return Fail(SystemError(errno));
   }
   fd_ = -1;
-  if (!temporary_.empty()) {
-    if (rename(temporary_.c_str(), target_.c_str()) != 0) return Fail(SystemError(errno));
-    ForgetOnSignal(signal_slot_);
-    signal_slot_ = -1;
-    temporary_.clear();
-  }
+  return Rename();
+}
+
+std::string OutputFile::Rename() {
+  finished_ = false;
+  if (temporary_.empty()) return {};
+  if (rename(temporary_.c_str(), target_.c_str()) != 0) return Fail(SystemError(errno));
+  ForgetOnSignal(signal_slot_);
+  signal_slot_ = -1;
+  temporary_.clear();
   return {};
 }
 
@@ -223,6 +241,35 @@ void OutputFile::Discard() {
   ForgetOnSignal(signal_slot_);
   signal_slot_ = -1;
   buffer_.clear();
+  finished_ = false;
+}
+
+OutputFile& OutputSet::Add(const std::string& name, std::string* error) {
+  files_.push_back(std::make_unique<OutputFile>());
+  *error = files_.back()->Open(name);
+  return *files_.back();
+}
+
+std::string OutputSet::CommitAll() {
+  std::set<fs::path> folders;
+  for (const auto& file : files_) {
+    if (!file->temporary().empty()) folders.insert(file->temporary().parent_path());
+  }
+  for (const fs::path& folder : folders) SyncFolder(folder);
+  for (const auto& file : files_) {
+    if (std::string error = file->Commit(); !error.empty()) return error;
+  }
+  files_.clear();
+  return {};
+}
+
+void OutputSet::Discard() { files_.clear(); }
+
+void SyncFolder(const fs::path& folder) {
+  const int fd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  syncfs(fd);
+  close(fd);
 }
 
 void RunFiles::AddInput(const std::string& what, const std::string& path) {

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,10 @@ class OutputFile {
   bool CanRewrite() const { return seekable_; }
   // Flushes everything to the disk and gives the file its name.
   std::string Commit();
+  // Writes out what is buffered and closes the temporary file without naming it yet (for
+  // the many files of a run that get their names together, see OutputSet); Commit then
+  // renames it. The caller makes it durable (SyncFolder).
+  std::string Finish();
   // Removes the temporary file; a device or the standard output keeps what it got.
   void Discard();
 
@@ -46,6 +51,7 @@ class OutputFile {
  private:
   std::string Fail(const std::string& reason);
   std::string Flush();
+  std::string Rename();
 
   std::string name_;              // as the user gave it
   std::filesystem::path target_;  // where it ends up, links followed
@@ -57,7 +63,27 @@ class OutputFile {
   int signal_slot_ = -1;
   std::string error_;
   std::vector<uint8_t> buffer_;
+  bool finished_ = false;  // written and closed, waiting for its name
 };
+
+// Files that appear under their names together, when the whole run has succeeded: each is
+// written and finished in turn (few descriptors open), and all are renamed at the end.
+class OutputSet {
+ public:
+  // A new file, opened; its error is in *error.
+  OutputFile& Add(const std::string& name, std::string* error);
+  // Makes every file durable, then renames each; the first failure is returned.
+  std::string CommitAll();
+  // Removes every file not yet committed.
+  void Discard();
+  size_t size() const { return files_.size(); }
+
+ private:
+  std::vector<std::unique_ptr<OutputFile>> files_;
+};
+
+// Flushes the file system that holds the folder to the disk.
+void SyncFolder(const std::filesystem::path& folder);
 
 // The name of the temporary file of a target: ".NAME.korchid-PID.part" beside it.
 std::filesystem::path TemporaryNameFor(const std::filesystem::path& target);

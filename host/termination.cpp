@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "host/messages.h"
 
@@ -15,15 +17,10 @@ namespace host {
 namespace {
 
 constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-constexpr size_t kLongestPath = 4096;
-constexpr size_t kSlots = 64;
-
-struct Slot {
-  volatile sig_atomic_t used = 0;
-  char path[kLongestPath] = {};
-};
-
-std::array<Slot, kSlots> g_files;
+// The files to remove. The tables change only while the signals are held, so the handler
+// never sees one half changed (the programs write their files from one thread).
+std::vector<std::string> g_files;  // an empty path: a free slot
+std::vector<size_t> g_free_slots;
 std::array<volatile pid_t, 8> g_children = {};
 volatile sig_atomic_t g_terminal_line_open = 0;
 
@@ -73,9 +70,9 @@ void OnTerminatingSignal(int signal) {
     while (waitpid(child, &status, 0) == -1 && errno == EINTR) {
     }
   }
-  for (Slot& slot : g_files) {
-    if (slot.used == 0) continue;
-    if (unlink(slot.path) != 0) rmdir(slot.path);  // a folder goes only when empty
+  for (const std::string& path : g_files) {
+    if (path.empty()) continue;
+    if (unlink(path.c_str()) != 0) rmdir(path.c_str());  // a folder goes only when empty
   }
   if (g_terminal_line_open != 0) Say("\r\033[K");
   Say(ProgramName());
@@ -96,22 +93,23 @@ void ExitCleanlyOnSignals() {
 }
 
 int RemoveOnSignal(const char* path) {
-  if (std::strlen(path) >= kLongestPath) return -1;
+  if (path == nullptr || *path == '\0') return -1;
   const SignalsHeld held;
-  for (size_t i = 0; i < kSlots; ++i) {
-    Slot& slot = g_files[i];
-    if (slot.used != 0) continue;
-    std::strcpy(slot.path, path);
-    slot.used = 1;
-    return int(i);
+  if (g_free_slots.empty()) {
+    g_files.emplace_back(path);
+    return int(g_files.size() - 1);
   }
-  return -1;
+  const size_t slot = g_free_slots.back();
+  g_free_slots.pop_back();
+  g_files[slot] = path;
+  return int(slot);
 }
 
 void ForgetOnSignal(int slot) {
-  if (slot < 0 || size_t(slot) >= kSlots) return;
+  if (slot < 0 || size_t(slot) >= g_files.size()) return;
   const SignalsHeld held;
-  g_files[size_t(slot)].used = 0;
+  g_files[size_t(slot)].clear();
+  g_free_slots.push_back(size_t(slot));
 }
 
 void StopOnSignal(pid_t child) {

@@ -11,8 +11,7 @@ namespace host {
 // Installs the handlers; once is enough, again does no harm.
 void ExitCleanlyOnSignals();
 
-// A file (or an empty folder) to remove if a signal comes; returns its slot, or -1 when
-// the table is full or the path too long (the file then stays behind after a signal).
+// A file (or an empty folder) to remove if a signal comes; returns its slot.
 int RemoveOnSignal(const char* path);
 void ForgetOnSignal(int slot);
 

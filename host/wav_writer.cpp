@@ -72,7 +72,7 @@ std::string WavWriter::Write(const int16_t* samples, size_t count) {
   return {};
 }
 
-std::string WavWriter::Close() {
+std::string WavWriter::Finish() {
   if (samples_ > kMostSamples) {
     file_.Discard();
     return file_.name() + ": too long for a WAV file (4 GiB at most)";
@@ -84,6 +84,11 @@ std::string WavWriter::Close() {
   if (std::string error = file_.Rewrite(0, header.data(), header.size()); !error.empty()) {
     return error;
   }
+  return file_.Finish();
+}
+
+std::string WavWriter::Close() {
+  if (std::string error = Finish(); !error.empty()) return error;
   return file_.Commit();
 }
 

@@ -22,6 +22,9 @@ class WavWriter {
   void Announce(int64_t samples) { announced_ = samples; }
   std::string Write(const int16_t* samples, size_t count);
   std::string Close();
+  // Completes the file (its header's sizes) and closes it without naming it: the caller
+  // commits file() later, with the run's other files.
+  std::string Finish();
   // Gives up the file: nothing is left under its name.
   void Discard() { file_.Discard(); }
 

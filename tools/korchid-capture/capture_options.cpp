@@ -77,7 +77,8 @@ std::unique_ptr<CLI::App> CaptureCommandLine(CaptureOptions& o) {
                 "and the DAC (768) as frame-F.height, .back, .screen, .atlas, .dac");
   app->add_option("--wav", o.wav_path,
                   "write the music as a WAV file, 16-bit mono at 49,716 Hz: every\n"
-                  "sample the FM chip produced from power-on to the end of the run")
+                  "sample the FM chip produced from power-on to the end of the run;\n"
+                  "- writes it to standard output")
       ->type_name("FILE")
       ->check(host::FileName("a WAV file name"));
   app->add_option("--video", o.video_path,
@@ -98,6 +99,7 @@ std::unique_ptr<CLI::App> CaptureCommandLine(CaptureOptions& o) {
                   "(default 1000000); the intro draws its colours from the time of day")
       ->type_name("N")
       ->check(host::WholeNumber(0, kLastSeed, "a count of BIOS clock ticks"));
+  app->add_flag("-q,--quiet", o.quiet, "show no progress");
   app->callback([&o, frames] { CheckCombination(o, frames->count() > 0); });
   return app;
 }
