@@ -32,9 +32,10 @@ std::string Duration(double seconds) {
 
 }  // namespace
 
-Progress::Progress(int64_t total, std::string unit, bool quiet, double per_unit)
+Progress::Progress(int64_t total, std::string unit, std::string speed, bool quiet, double per_unit)
     : total_(std::max<int64_t>(total, 1)),
       unit_(std::move(unit)),
+      speed_(std::move(speed)),
       per_unit_(per_unit),
       quiet_(quiet),
       terminal_(isatty(STDERR_FILENO) != 0) {
@@ -54,10 +55,10 @@ void Progress::Show(int64_t done, double elapsed) {
   const double speed = elapsed > 0 ? double(done) / per_unit_ / elapsed : 0;
   const double left = share > 0 ? elapsed * (1 - share) / share : 0;
   char numbers[160];
-  std::snprintf(numbers, sizeof numbers, "%3d%%  %.*f of %.*f %s  %s elapsed  %.1f %s/s  %s left",
+  std::snprintf(numbers, sizeof numbers, "%3d%%  %.*f of %.*f %s  %s elapsed  %.1f %s  %s left",
                 int(share * 100), per_unit_ == 1 ? 0 : 1, double(done) / per_unit_,
                 per_unit_ == 1 ? 0 : 1, double(total_) / per_unit_, unit_.c_str(),
-                Duration(elapsed).c_str(), speed, unit_.c_str(), Duration(left).c_str());
+                Duration(elapsed).c_str(), speed, speed_.c_str(), Duration(left).c_str());
   if (terminal_) {
     const int filled = int(share * kBarWidth);
     const std::string bar =

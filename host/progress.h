@@ -12,8 +12,9 @@ namespace host {
 class Progress {
  public:
   // `total` of the work in counted steps; `unit` names `per_unit` steps ("frames", or
-  // "s of sound" with the sample rate as per_unit).
-  Progress(int64_t total, std::string unit, bool quiet, double per_unit = 1);
+  // "s of sound" with the sample rate as per_unit), `speed` its rate ("frames/s", or "s of
+  // sound a second").
+  Progress(int64_t total, std::string unit, std::string speed, bool quiet, double per_unit = 1);
   ~Progress() { Finish(); }
   Progress(const Progress&) = delete;
   Progress& operator=(const Progress&) = delete;
@@ -28,6 +29,7 @@ class Progress {
 
   int64_t total_;
   std::string unit_;
+  std::string speed_;
   double per_unit_;
   bool quiet_;
   bool terminal_;

@@ -193,6 +193,8 @@ TEST(CaptureCommand, RefusesBadOptionsWithStatus2AndWritesNothing) {
       {"--png 1 --out missing/deeper", "does not exist"},
       {"--wav missing/s.wav", "does not exist"},
       {"--wav .", "is a folder"},
+      {"--png 1 --wav frame-1.png", "is one of the files of --png"},
+      {"--loading --wav loading-3.png", "is one of the files of --png or --loading"},
       {"--frames 2 --video v.mp4", "apt-get install ffmpeg", "PATH=/nonexistent"},
   };
   for (const RefusedCase& c : cases) {

@@ -124,7 +124,8 @@ void CopyInto(const fs::path& from, host::OutputFile& to) {
 // Everything one run writes.
 class Capture {
  public:
-  explicit Capture(const CaptureOptions& o) : o_(o), progress_(o.LastFrame(), "frames", o.quiet) {}
+  explicit Capture(const CaptureOptions& o)
+      : o_(o), progress_(o.LastFrame(), "frames", "frames/s", o.quiet) {}
 
   // Opens every named file first: a folder that cannot take one is found before the work.
   void Open() {

@@ -40,7 +40,7 @@ std::optional<std::string> RenderWav(const std::vector<uint8_t>& module, int64_t
   player.host().SetAudioSink([&](const int16_t* data, size_t count) {
     if (error.empty()) error = wav.Write(data, count);
   });
-  host::Progress progress(samples, "s of sound", quiet, kWavSampleRate);
+  host::Progress progress(samples, "s of sound", "s of sound a second", quiet, kWavSampleRate);
   player.Start(module);
   // A tenth of a second at a time: the first failed write ends the work.
   constexpr int64_t kStep = kWavSampleRate / 10;

@@ -72,7 +72,8 @@ int main(int argc, char** argv) {
     host::Complain(error);
     return host::kFailed;
   }
-  host::Progress progress(total_samples, "s of sound", command.quiet, kChipRate);
+  host::Progress progress(total_samples, "s of sound", "s of sound a second", command.quiet,
+                          kChipRate);
   opl2::Chip chip;
   std::vector<int16_t> samples(4096);
   std::vector<uint8_t> bytes(samples.size() * 2);
