@@ -123,6 +123,7 @@ TEST_F(Builder, RefusesABadLineNamingIt) {
       {"63 --- -- 16 0", "command 16 is outside 0..15"},
       {"63 --- -- 0 128", "parameter 128 is outside 0..127"},
       {"63 --- -- 0 2x", "is not a decimal number"},
+      {"63 --- -- 0 99999999999999", "parameter 99999999999999 is outside 0..127"},
       {"pattern 6 2 2 2 2 2 2 2 2 99", "track 99 is not written"},
       {"pattern 9 2 2 2 2 2 2 2 2 2", "expected pattern 6"},
       {"track 9", "track 9 already written"},
