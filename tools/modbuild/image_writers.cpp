@@ -25,8 +25,7 @@ bool WriteImageSource(const std::string& path, const std::vector<uint8_t>& bytes
     out << (i % 16 == 0 ? "\n    " : " ") << hex;
   }
   out << "\n};\n\n"
-      << "static_assert(sizeof(ModuleImage) == ModuleImageLength, \"the score no longer yields the "
-         "module's length\");\n";
+      << "const uint16_t ModuleImageLength = " << bytes.size() << ";\n";
   return static_cast<bool>(out);
 }
 
