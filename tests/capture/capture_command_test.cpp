@@ -7,7 +7,7 @@
 
 #include "host/headless_host.h"
 #include "host/indexed_png.h"
-#include "intro/driver.h"
+#include "intro/intro.h"
 #include "intro/intro_state.h"
 #include "opl2/bus_device.h"
 #include "tests/capture/capture_test_support.h"

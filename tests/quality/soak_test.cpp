@@ -9,7 +9,7 @@
 #include <cstdio>
 
 #include "host/headless_host.h"
-#include "intro/driver.h"
+#include "intro/intro.h"
 #include "intro/intro_state.h"
 #include "opl2/bus_device.h"
 #include "pc/machine.h"

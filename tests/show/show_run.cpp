@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "host/headless_host.h"
-#include "intro/driver.h"
+#include "intro/intro.h"
 #include "intro/intro_state.h"
 #include "pc/machine.h"
 
