@@ -7,7 +7,7 @@
 #include "music/player.h"
 #include "music/player_state.h"
 #include "tests/music/fixture_module.h"
-#include "tests/music/player_harness.h"
+#include "tests/support/player_harness.h"
 
 namespace {
 
