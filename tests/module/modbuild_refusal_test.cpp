@@ -40,12 +40,12 @@ class Builder : public ::testing::Test {
     for (const char* suffix : {".score", ".bin"}) std::remove((base_ + suffix).c_str());
   }
 
-  BuildResult Build(const std::string& score, const std::string& expectedBytes = "2623") {
+  BuildResult Build(const std::string& score, const std::string& expected_bytes = "2623") {
     std::ofstream(base_ + ".score") << score;
     std::remove((base_ + ".bin").c_str());
     const test_support::CommandRun run =
         test_support::RunCommand({KORCHID_MODBUILD, base_ + ".score", "--expect-bytes",
-                                  expectedBytes, "--bin", base_ + ".bin"});
+                                  expected_bytes, "--bin", base_ + ".bin"});
     BuildResult result;
     result.status = run.status;
     result.errors = run.err;
@@ -101,12 +101,12 @@ TEST_F(Builder, RefusesABadLineNamingIt) {
       {"instrument 3 \"x\" 00 00 00 00 00 00 00 00 00 00 00", "instrument 3 already defined"},
       {"tempo 125", "unknown line"},
   };
-  const int badLine = CountLines(score_) + 1;
+  const int bad_line = CountLines(score_) + 1;
   for (const BadLine& bad : cases) {
     SCOPED_TRACE(bad.line);
     BuildResult result = Build(score_ + bad.line + "\n");
     EXPECT_EQ(result.status, 2);
-    EXPECT_NE(result.errors.find(".score:" + std::to_string(badLine) + ": error: "),
+    EXPECT_NE(result.errors.find(".score:" + std::to_string(bad_line) + ": error: "),
               std::string::npos)
         << result.errors;
     EXPECT_NE(result.errors.find(bad.complaint), std::string::npos) << result.errors;
