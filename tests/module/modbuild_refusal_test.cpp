@@ -40,12 +40,12 @@ class Builder : public ::testing::Test {
     for (const char* suffix : {".score", ".bin"}) std::remove((base_ + suffix).c_str());
   }
 
-  BuildResult Build(const std::string& score, const std::string& expected_bytes = "2623") {
+  BuildResult Build(const std::string& score, int expected_bytes = ModuleImageLength) {
     std::ofstream(base_ + ".score") << score;
     std::remove((base_ + ".bin").c_str());
     const test_support::CommandRun run =
         test_support::RunCommand({KORCHID_MODBUILD, base_ + ".score", "--expect-bytes",
-                                  expected_bytes, "--bin", base_ + ".bin"});
+                                  std::to_string(expected_bytes), "--bin", base_ + ".bin"});
     BuildResult result;
     result.status = run.status;
     result.errors = run.err;
@@ -65,12 +65,12 @@ TEST_F(Builder, TheScoreYieldsTheEmbeddedModule) {
 }
 
 TEST_F(Builder, RefusesAModuleOfTheWrongLength) {
-  BuildResult shorter = Build(score_, "2624");
+  BuildResult shorter = Build(score_, ModuleImageLength + 1);
   EXPECT_EQ(shorter.status, 2);
   EXPECT_NE(shorter.errors.find("1 too few"), std::string::npos) << shorter.errors;
   EXPECT_TRUE(shorter.module.empty());
 
-  BuildResult longer = Build(score_, "2600");
+  BuildResult longer = Build(score_, ModuleImageLength - 23);
   EXPECT_EQ(longer.status, 2);
   EXPECT_NE(longer.errors.find("23 too many"), std::string::npos) << longer.errors;
 }
