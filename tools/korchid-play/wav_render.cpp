@@ -5,13 +5,13 @@
 #include "host/progress.h"
 #include "host/wav_writer.h"
 
+#include "host/headless_player.h"
 #include "music/player_state.h"
 #include "opl2/bus_device.h"
-#include "tools/korchid-play/headless_player.h"
 
 std::optional<int64_t> SongLoopSamples(const std::vector<uint8_t>& module, double max_seconds) {
-  SilentChip chip;
-  HeadlessPlayer player;
+  host::SilentChip chip;
+  host::HeadlessPlayer player;
   player.AttachChip(&chip);
   player.Start(module);
   pc::Machine& machine = player.machine();
@@ -34,7 +34,7 @@ std::optional<std::string> RenderWav(const std::vector<uint8_t>& module, int64_t
                                      host::WavWriter& wav, bool quiet) {
   wav.Announce(samples);
   opl2::BusDevice chip;
-  HeadlessPlayer player;
+  host::HeadlessPlayer player;
   player.AttachChip(&chip);
   std::string error;
   player.host().SetAudioSink([&](const int16_t* data, size_t count) {
