@@ -43,7 +43,8 @@ class BrowserHost final : public pc::Host {
 
   // A key from the page, for the keyboard port at the next retrace.
   void QueueKey(uint8_t scan_code) {
-    if (keys_waiting_ < keys_.size()) keys_[(key_first_ + keys_waiting_++) % keys_.size()] = scan_code;
+    if (keys_waiting_ < keys_.size())
+      keys_[(key_first_ + keys_waiting_++) % keys_.size()] = scan_code;
   }
 
   void VideoModeSet(uint8_t) override { Present(); }

@@ -13,15 +13,14 @@ bool ShowStill(const ShowProgram& program, int64_t frame, uint32_t seed) {
   plan.bios_ticks = seed;
   auto rgba = std::make_unique<RgbaPicture>();
   bool shown = false;
-  RecordShow(
-      program, plan,
-      [&](const Picture& picture) {
-        if (picture.loading || picture.number != frame) return;
-        ToRgba(picture.screen, *picture.dac, *rgba);
-        korchid_present(rgba->data());
-        shown = true;
-      },
-      {});
+  RecordShow(program, plan,
+             [&](const Picture& picture) {
+               if (picture.loading || picture.number != frame) return;
+               ToRgba(picture.screen, *picture.dac, *rgba);
+               korchid_present(rgba->data());
+               shown = true;
+             },
+             {});
   return shown;
 }
 
