@@ -1,6 +1,8 @@
 // Not a test: measures the real-time page in headless Chromium, the way the page test opens
 // it, and prints its frames a second and the share of one core that the browser's
 // processes (page, audio, compositor) spend on it. Optionally saves a screenshot.
+// KORCHID_MEASURE_DETAIL=1 also prints the share of each kind of process and the page's
+// main-thread times.
 //
 // node measure_page.mjs SITE_DIR SECONDS [SCREENSHOT.png]
 import fs from 'node:fs';
@@ -47,11 +49,18 @@ function treeCpuSeconds(rootPid) {
     } catch { /* the process ended meanwhile */ }
   }
   let total = 0;
+  const byKind = {};
   for (const [pid, time] of times) {
     for (let p = pid; p > 1; p = parents.get(p) ?? 0) {
-      if (p === rootPid) { total += time; break; }
+      if (p !== rootPid) continue;
+      total += time;
+      const kind = (fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8').match(/--type=([a-z-]+)/) ?? [, 'browser'])[1] +
+                   (fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8').match(/--utility-sub-type=([a-z.]+)/) ?? [, ''])[1];
+      byKind[kind] = (byKind[kind] ?? 0) + time;
+      break;
     }
   }
+  treeCpuSeconds.byKind = byKind;
   return total;
 }
 
@@ -66,10 +75,21 @@ try {
   const pid = browser.process().pid;
   const sample = async () => ({ cpu: treeCpuSeconds(pid),
     ...(await page.evaluate(() => ({ t: performance.now(), frames: window.korchid.frames }))) });
+  const metricsBefore = await page.metrics();
   const before = await sample();
+  const kindsBefore = treeCpuSeconds.byKind;
   await new Promise((r) => setTimeout(r, seconds * 1000));
   const after = await sample();
   const wall = (after.t - before.t) / 1000;
+  if (process.env.KORCHID_MEASURE_DETAIL) {
+    const metricsAfter = await page.metrics();
+    for (const key of ['ScriptDuration', 'TaskDuration', 'LayoutDuration', 'RecalcStyleDuration']) {
+      console.log(`  page ${key}: ${(100 * (metricsAfter[key] - metricsBefore[key]) / wall).toFixed(1)} %`);
+    }
+    for (const [kind, time] of Object.entries(treeCpuSeconds.byKind)) {
+      console.log(`  ${kind}: ${(100 * (time - (kindsBefore[kind] ?? 0)) / wall).toFixed(1)} %`);
+    }
+  }
   console.log(`frames a second: ${((after.frames - before.frames) / wall).toFixed(2)}`);
   console.log(`share of one core: ${(100 * (after.cpu - before.cpu) / wall).toFixed(1)} % ` +
               `(all of Chromium's processes, over ${wall.toFixed(1)} s)`);

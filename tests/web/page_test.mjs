@@ -131,6 +131,17 @@ try {
     .then(() => check('Esc ends the run', true), () => check('Esc ends the run', false));
   const offer = await page.$eval('#again', (b) => !b.hidden);
   check('the page offers to play again', offer);
+  if (offer) {
+    await page.click('#again');
+    const again = await page.waitForFunction(() => document.body.dataset.state === 'running',
+                                             { timeout: 5000 }).then(() => true, () => false);
+    // The program reads Esc in the show, not on its loading screen, as on the PC.
+    await new Promise((r) => setTimeout(r, 1500));
+    await page.keyboard.press('Escape');
+    const endsAgain = await page.waitForFunction(() => document.body.dataset.state === 'ended',
+                                                 { timeout: 5000 }).then(() => true, () => false);
+    check('it plays again, and Esc ends it again', again && endsAgain);
+  }
   check('real-time run without console errors', errors.length === 0, errors.join(' | '));
 } catch (error) {
   check('the page test ran to its end', false, String(error));
