@@ -85,6 +85,13 @@ mergeInto(LibraryManager.library, {
         korchidPage.audio = new Context({ latencyHint: 'interactive' });  // resampled here
       }
       const audio = korchidPage.audio;
+      if (!audio.audioWorklet) {
+        // Outside a secure context (https or this machine) there is no AudioWorklet: the
+        // context's clock still paces the intro, silently.
+        console.warn('K-ORCHID: no AudioWorklet here (the page needs https for its sound)');
+        await audio.resume();
+        return;
+      }
       const code = '(' + korchidPage.processor.toString() + ')();';
       const url = URL.createObjectURL(new Blob([code], { type: 'application/javascript' }));
       await audio.audioWorklet.addModule(url);
@@ -225,11 +232,12 @@ mergeInto(LibraryManager.library, {
   korchid_audio_restart: function() {
     // Sample 0 plays a moment from now, once the first samples can be there.
     korchidPage.clockBase = korchidPage.contextTime() + 0.02;
-    korchidPage.node.port.postMessage({ base: korchidPage.clockBase });
+    if (korchidPage.node) korchidPage.node.port.postMessage({ base: korchidPage.clockBase });
   },
 
   korchid_audio_push__deps: ['$korchidPage'],
   korchid_audio_push: function(samples, count, first) {
+    if (!korchidPage.node) return;
     const data = new Float32Array(count);
     const source = HEAP16.subarray(samples >> 1, (samples >> 1) + count);
     for (let i = 0; i < count; ++i) data[i] = source[i] / 32768;
