@@ -7,7 +7,7 @@
 #include "host/web/browser_host.h"
 #include "host/web/page.h"
 #include "host/web/still_picture.h"
-#include "intro/driver.h"
+#include "intro/intro.h"
 #include "intro/intro_state.h"
 
 namespace {
