@@ -8,8 +8,6 @@
 
 namespace host {
 
-constexpr uint32_t kChipSampleRate = 49716;  // the FM chip's 49,715.9 Hz, as WAV states it
-
 class WavWriter {
  public:
   WavWriter() = default;

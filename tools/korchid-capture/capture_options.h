@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "host/sound_file.h"
 #include "tools/korchid-capture/frame_list.h"
 
 namespace capture {
@@ -23,6 +24,8 @@ struct CaptureOptions {
   bool loading = false;
   bool dump_memory = false;
   std::string wav_path;
+  host::SoundFormat wav_format;
+  std::string vgm_path;
   std::string video_path;
   std::filesystem::path out_dir = ".";
   uint32_t seed = kDefaultSeed;

@@ -1,11 +1,13 @@
 #include "tools/korchid-capture/capture_run.h"
 
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <optional>
 #include <system_error>
 
-#include "host/wav_writer.h"
+#include "host/sound_file.h"
+#include "host/vgm_writer.h"
 #include "pc/timing.h"
 #include "tools/korchid-capture/progress_bar.h"
 #include "tools/korchid-capture/staged_files.h"
@@ -41,8 +43,8 @@ std::string CheckFileTarget(const std::string& option, const std::string& path) 
 }
 
 std::string Preflight(const CaptureOptions& o) {
-  if (!o.png && !o.loading && o.wav_path.empty() && o.video_path.empty()) {
-    return "nothing to write: give --png, --loading, --wav or --video (see --help)";
+  if (!o.png && !o.loading && o.wav_path.empty() && o.video_path.empty() && o.vgm_path.empty()) {
+    return "nothing to write: give --png, --loading, --wav, --vgm or --video (see --help)";
   }
   std::error_code error;
   if (fs::exists(o.out_dir, error) && !fs::is_directory(o.out_dir, error)) {
@@ -54,6 +56,9 @@ std::string Preflight(const CaptureOptions& o) {
   }
   if (!o.wav_path.empty()) {
     if (std::string e = CheckFileTarget("--wav", o.wav_path); !e.empty()) return e;
+  }
+  if (!o.vgm_path.empty()) {
+    if (std::string e = CheckFileTarget("--vgm", o.vgm_path); !e.empty()) return e;
   }
   if (!o.video_path.empty()) {
     if (std::string e = CheckFileTarget("--video", o.video_path); !e.empty()) return e;
@@ -84,22 +89,26 @@ class Capture {
   ~Capture() { progress_.Finish(); }
 
   void Open() {
-    // The video takes its sound from the WAV file: the user's, or a scratch one.
     if (!o_.wav_path.empty()) {
-      sound_path_ = staged_.Stage(o_.wav_path);
-    } else if (!o_.video_path.empty()) {
-      sound_path_ = scratch_.Stage(fs::path(o_.video_path).concat(".wav"));
+      wav_.emplace(o_.wav_format);
+      Check(wav_->Open(staged_.Stage(o_.wav_path).string()));
     }
-    if (!sound_path_.empty()) Check(wav_.Open(sound_path_.string(), host::kChipSampleRate));
     if (!o_.video_path.empty()) {
+      // The video's sound is the card's output at the rate of its AAC track.
+      video_sound_path_ = scratch_.Stage(fs::path(o_.video_path).concat(".wav"));
+      video_sound_.emplace(host::SoundFormat{VideoEncoder::kSoundRate, false});
+      Check(video_sound_->Open(video_sound_path_.string()));
       video_.emplace(VideoEncoder::FindFfmpeg());
       Check(video_->Start(scratch_.Stage(fs::path(o_.video_path).concat(".pictures.mp4"))));
     }
   }
 
   void OnAudio(const int16_t* samples, size_t count) {
-    if (!sound_path_.empty()) wav_.Write(samples, count);
+    if (wav_) wav_->Write(samples, count);
+    if (video_sound_) video_sound_->Write(samples, count);
   }
+
+  void OnChipWrite(int64_t clock, uint8_t reg, uint8_t value) { vgm_.Write(clock, reg, value); }
 
   void OnPicture(const Picture& picture) {
     if (g_interrupted) throw CaptureFailure{"interrupted", kInterrupted};
@@ -118,13 +127,21 @@ class Capture {
   }
 
   // After the run: the sound, the video, then every file under its own name.
-  void Close() {
+  void Close(int64_t samples) {
     progress_.Finish();
-    if (!sound_path_.empty()) Check(wav_.Close());
+    if (wav_) Check(wav_->Close());
     if (video_) {
+      Check(video_sound_->Close());
       const int64_t first_sample =
           pc::timing::RetraceStart(first_video_retrace_) / pc::timing::kTimerClocksPerSample;
-      Check(video_->Finish(sound_path_, first_sample, staged_.Stage(o_.video_path)));
+      const auto first_sound_sample =
+          std::llround(double(first_sample) * VideoEncoder::kSoundRate / pc::timing::kSampleRate);
+      Check(video_->Finish(video_sound_path_, first_sound_sample, staged_.Stage(o_.video_path)));
+    }
+    if (!o_.vgm_path.empty()) {
+      const std::vector<uint8_t> vgm = vgm_.Finish(samples * pc::timing::kTimerClocksPerSample,
+                                                   {"K-ORCHID", "korchid-capture", ""});
+      WriteBytes(staged_.Stage(o_.vgm_path), vgm.data(), vgm.size());
     }
     files_written_ = staged_.size();
     Check(staged_.CommitAll());
@@ -149,8 +166,10 @@ class Capture {
   StagedFiles staged_;   // the files the user asked for
   StagedFiles scratch_;  // the video's intermediate files: never committed
   ProgressBar progress_;
-  host::WavWriter wav_;
-  fs::path sound_path_;
+  std::optional<host::SoundFile> wav_;
+  std::optional<host::SoundFile> video_sound_;
+  fs::path video_sound_path_;
+  host::VgmWriter vgm_;
   std::optional<VideoEncoder> video_;
   int64_t first_video_retrace_ = 0;
   size_t files_written_ = 0;
@@ -178,6 +197,11 @@ ExitStatus RunCapture(const CaptureOptions& options, const ShowProgram& program)
     RecordingPlan plan;
     plan.last_frame = options.LastFrame();
     plan.bios_ticks = options.seed;
+    if (!options.vgm_path.empty()) {
+      plan.on_chip_write = [&capture](int64_t clock, uint8_t reg, uint8_t value) {
+        capture.OnChipWrite(clock, reg, value);
+      };
+    }
     if (options.dump_memory) {
       plan.keep_memory = [&options](int64_t frame) { return options.png->Contains(frame); };
     }
@@ -188,7 +212,7 @@ ExitStatus RunCapture(const CaptureOptions& options, const ShowProgram& program)
       throw CaptureFailure{"the intro stopped with exit status " +
                            std::to_string(result.exit_status)};
     }
-    capture.Close();
+    capture.Close(result.samples);
     const auto count = [](int64_t n, const char* what) {
       return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
     };

@@ -19,15 +19,15 @@ constexpr double kSecondsWithoutLoop = 180;
 int RenderWavFile(const PlayCommand& command, const std::vector<uint8_t>& module) {
   int64_t samples = 0;
   if (command.seconds > 0) {
-    samples = std::llround(command.seconds * kWavSampleRate);
+    samples = std::llround(command.seconds * host::kChipSampleRate);
   } else if (const auto loop = SongLoopSamples(module, kLoopSearchSeconds)) {
     samples = *loop;
   } else {
     std::fprintf(stderr, "korchid-play: the song does not loop within %g s; rendering %g s\n",
                  kLoopSearchSeconds, kSecondsWithoutLoop);
-    samples = int64_t(kSecondsWithoutLoop * kWavSampleRate);
+    samples = int64_t(kSecondsWithoutLoop * host::kChipSampleRate);
   }
-  if (const auto error = RenderWav(module, samples, command.wav_path)) {
+  if (const auto error = RenderWav(module, samples, command.wav_path, host::SoundFormat{})) {
     std::fprintf(stderr, "korchid-play: %s\n", error->c_str());
     return 1;
   }

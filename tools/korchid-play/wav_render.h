@@ -1,4 +1,4 @@
-// --wav: the module through the emulated chip into a WAV file.
+// --wav: the module through the emulated chip into a WAV file; the song's loop points.
 #pragma once
 
 #include <cstdint>
@@ -6,14 +6,20 @@
 #include <string>
 #include <vector>
 
-constexpr uint32_t kWavSampleRate = 49716;  // the chip's 3,579,545 / 72 Hz, rounded
+#include "host/sound_file.h"
+
+// The times, in timer clocks, of the row ticks on which the song plays its position 0, row 0
+// again (after a wrap, a jump or a break back to the start): the first `loops` of them
+// within max_seconds of play.
+std::vector<int64_t> SongLoopClocks(const std::vector<uint8_t>& module, double max_seconds,
+                                    size_t loops);
 
 // The chip samples from the start until the song would play its position 0, row 0 again
 // (the row tick after a wrap, a jump or a break back to the start). Nothing when that
 // does not happen within max_seconds of play.
 std::optional<int64_t> SongLoopSamples(const std::vector<uint8_t>& module, double max_seconds);
 
-// Renders `samples` chip samples of the module to a 16-bit mono WAV file. On failure the
-// file is removed and the reason returned.
+// Renders `samples` chip samples of the module to a 16-bit mono WAV file in the given
+// format. On failure the file is removed and the reason returned.
 std::optional<std::string> RenderWav(const std::vector<uint8_t>& module, int64_t samples,
-                                     const std::string& path);
+                                     const std::string& path, const host::SoundFormat& format);
