@@ -7,6 +7,7 @@
 
 #include "tools/korchid-play/command_line.h"
 #include "tools/korchid-play/module_file.h"
+#include "tools/korchid-play/player_screen.h"
 #include "tools/korchid-play/realtime_play.h"
 #include "tools/korchid-play/register_log.h"
 #include "tools/korchid-play/wav_render.h"
@@ -63,5 +64,5 @@ int main(int argc, char** argv) {
     case PlayCommand::Mode::kRealTime:
       break;
   }
-  return PlayRealTime(module.bytes);
+  return PlayRealTime(module.bytes, SongTitle(module.bytes, command->module_path), false);
 }
