@@ -77,9 +77,12 @@ class Shower {
       for (const std::string& line : lines) text += "\r\x1b[2K" + line + "\n";
       TerminalSession::Write(text);
       drawn_ = lines.size();
-    } else if (display_ == Display::kProgress && view.position != last_position_) {
-      TerminalSession::Write(ProgressLine(view) + "\n");
+    } else if (display_ == Display::kProgress) {
+      // A line each time a position starts: a new one, or the same again after a jump.
+      if (view.position != last_position_ || view.row < last_row_)
+        TerminalSession::Write(ProgressLine(view) + "\n");
       last_position_ = view.position;
+      last_row_ = view.row;
     }
   }
 
@@ -87,6 +90,7 @@ class Shower {
   Display display_;
   size_t drawn_ = 0;
   int last_position_ = -1;
+  int last_row_ = 0;
 };
 
 void Obey(TerminalSession::Key key, host::SoundControls& controls) {
