@@ -163,17 +163,48 @@ TEST(KorchidPlay, RefusesABrokenModuleNamingTheLimitAndLeavesNoFile) {
   EXPECT_EQ(RunPlayer("--log 10 " + module).out, "");
 }
 
-TEST(KorchidPlay, AMalformedCommandLineGetsTheUsageAndStatusTwo) {
+struct BadCommand {
+  const char* options;
+  const char* says;  // in the one line of the message
+};
+
+TEST(KorchidPlay, AMalformedCommandLineIsNamedWithStatusTwo) {
   const std::string module = WriteModule("song.mod", Song());
-  EXPECT_EQ(RunPlayer("").status, 2);
-  for (const char* options :
-       {"--log", "--log -3", "--log 1x", "--seconds 3", "--wav x.wav --seconds 0",
-        "--wav x.wav --seconds 9999", "--bogus", "--log 5 --wav x.wav", module.c_str()}) {
-    const std::string args = std::string(options) + " " + module;
+  const BadCommand cases[] = {
+      {"--log", "--log: \""},  // the module's name taken as its value
+      {"--log -3", "--log: \"-3\" is not a number of timer interrupts from 0 to"},
+      {"--log 1x", "--log: \"1x\" is not"},
+      {"--seconds 3", "--seconds requires --wav"},
+      {"--wav x.wav --seconds 0", "--seconds: \"0\" is not a number of seconds from 0.001 to 3600"},
+      {"--wav x.wav --seconds 9999", "--seconds: \"9999\" is not"},
+      {"--wav x.wav --seconds 1e-9", "--seconds: \"1e-9\" is not"},
+      {"--wav x.wav --seconds nan", "--seconds: \"nan\" is not"},
+      {"--bogus", "unknown option --bogus"},
+      {"--log 5 --wav x.wav", "excludes"},
+      {"--log 5 --log 6", "--log is given 2 times"},
+      {"--wav ''", "--wav: the name is empty"},
+      {module.c_str(), "unexpected argument"},
+  };
+  for (const BadCommand& c : cases) {
+    const std::string args = std::string(c.options) + " " + module;
     const PlayerRun run = RunPlayer(args);
     EXPECT_EQ(run.status, 2) << args;
-    EXPECT_EQ(run.err.rfind("usage:", 0), 0u) << args;
+    EXPECT_EQ(run.err.rfind("korchid-play: ", 0), 0u) << args << ": " << run.err;
+    EXPECT_NE(run.err.find(c.says), std::string::npos) << args << ": " << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
   }
+  const PlayerRun nothing = RunPlayer("");
+  EXPECT_EQ(nothing.status, 2);
+  EXPECT_NE(nothing.err.find("FILE is required"), std::string::npos) << nothing.err;
+}
+
+TEST(KorchidPlay, HelpAndVersionSucceed) {
+  const PlayerRun help = RunPlayer("--help");
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.out.find("--seconds"), std::string::npos);
+  const PlayerRun version = RunPlayer("--version");
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out.rfind("korchid-play ", 0), 0u) << version.out;
 }
 
 

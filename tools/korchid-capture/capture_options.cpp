@@ -1,183 +1,114 @@
 #include "tools/korchid-capture/capture_options.h"
 
-#include <charconv>
-#include <functional>
-#include <map>
-
+#include "host/command_line.h"
+#include "host/sound_options.h"
 #include "pc/timing.h"
 
 namespace capture {
 namespace {
 
-std::optional<int64_t> ParseWhole(const std::string& text, int64_t low, int64_t high) {
-  int64_t value = 0;
-  const auto [end, status] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (text.empty() || text.front() == '-' || status != std::errc() ||
-      end != text.data() + text.size() || value < low || value > high) {
-    return std::nullopt;
-  }
-  return value;
-}
+constexpr const char* kAbout =
+    R"(Runs the K-ORCHID intro on a virtual clock, as fast as this machine allows, and writes
+pictures, sound and video of it. The same options always give the same files.
 
-// "--frames wants a whole number from 1 to 100000000, not "ten"".
-std::string Refuse(const std::string& option, const std::string& what, int64_t low, int64_t high,
-                   const std::string& value) {
-  return option + " wants " + what + " from " + std::to_string(low) + " to " +
-         std::to_string(high) + ", not \"" + value + "\"";
-}
+Frame F is the picture on the screen after the show's F-th frame (frame 1 is the first
+frame of the show, after the loading screen), with the palette in force while it is shown.)";
 
-// An option that takes a value: stores it into the options, or returns what is wrong.
-using ValueSetter = std::function<std::string(CaptureOptions&, const std::string&)>;
-
-const std::map<std::string, ValueSetter>& ValueOptions() {
-  static const std::map<std::string, ValueSetter> options = {
-      {"--frames",
-       [](CaptureOptions& o, const std::string& v) -> std::string {
-         const auto n = ParseWhole(v, 1, kMostFrames);
-         if (!n) return Refuse("--frames", "a whole number", 1, kMostFrames, v);
-         o.frames = *n;
-         return {};
-       }},
-      {"--esc-at",
-       [](CaptureOptions& o, const std::string& v) -> std::string {
-         const auto n = ParseWhole(v, 1, kMostFrames);
-         if (!n) return Refuse("--esc-at", "a frame number", 1, kMostFrames, v);
-         o.esc_at = *n;
-         return {};
-       }},
-      {"--png",
-       [](CaptureOptions& o, const std::string& v) -> std::string {
-         std::string error;
-         o.png = FrameList::Parse(v, &error);
-         return error;
-       }},
-      {"--wav",
-       [](CaptureOptions& o, const std::string& v) -> std::string {
-         o.wav_path = v;
-         return v.empty() ? "--wav wants a file name" : "";
-       }},
-      {"--video",
-       [](CaptureOptions& o, const std::string& v) -> std::string {
-         o.video_path = v;
-         return v.empty() ? "--video wants a file name" : "";
-       }},
-      {"--out",
-       [](CaptureOptions& o, const std::string& v) -> std::string {
-         o.out_dir = v;
-         return v.empty() ? "--out wants a folder" : "";
-       }},
-      {"--seed",
-       [](CaptureOptions& o, const std::string& v) -> std::string {
-         constexpr int64_t kLast = pc::timing::kBiosTicksPerDay - 1;
-         const auto n = ParseWhole(v, 0, kLast);
-         if (!n) return Refuse("--seed", "BIOS clock ticks since midnight", 0, kLast, v);
-         o.seed = uint32_t(*n);
-         return {};
-       }},
-  };
-  return options;
-}
-
-const std::map<std::string, bool CaptureOptions::*>& SwitchOptions() {
-  static const std::map<std::string, bool CaptureOptions::*> options = {
-      {"--loading", &CaptureOptions::loading},
-      {"--dump-memory", &CaptureOptions::dump_memory},
-      {"--help", &CaptureOptions::help},
-      {"-h", &CaptureOptions::help},
-  };
-  return options;
-}
+constexpr const char* kFooter =
+    R"(Exit status: 0 when done; 1 when a file cannot be written or ffmpeg fails; 2 for a
+mistake on the command line; 128+N when stopped by signal N (130 for Ctrl+C). Files appear
+only when all is done.)";
 
 // What the options say together that no single one does.
-std::string CheckCombination(const CaptureOptions& o, bool frames_given) {
+void CheckCombination(const CaptureOptions& o, bool frames_given) {
   if (frames_given && o.esc_at && *o.esc_at > o.frames) {
-    return "--esc-at " + std::to_string(*o.esc_at) + " comes after the end of the run (--frames " +
-           std::to_string(o.frames) + ")";
+    throw CLI::ValidationError("--esc-at " + std::to_string(*o.esc_at) +
+                               " comes after the end of the run (--frames " +
+                               std::to_string(o.frames) + ")");
   }
   if (o.png && o.png->LastNamedFrame() > o.LastFrame()) {
-    return "--png names frame " + std::to_string(o.png->LastNamedFrame()) +
-           ", but the run ends with frame " + std::to_string(o.LastFrame()) + " (raise --frames)";
+    throw CLI::ValidationError("--png names frame " + std::to_string(o.png->LastNamedFrame()) +
+                               ", but the run ends with frame " + std::to_string(o.LastFrame()) +
+                               " (raise --frames)");
   }
-  if (o.dump_memory && !o.png) return "--dump-memory writes at the frames of --png: give --png too";
-  return {};
+  if (o.png && o.png->LargestStep() > o.LastFrame()) {
+    throw CLI::ValidationError("--png every:" + std::to_string(o.png->LargestStep()) +
+                               " names no frame before the run ends with frame " +
+                               std::to_string(o.LastFrame()) + " (raise --frames)");
+  }
+  if (o.dump_memory && !o.png) {
+    throw CLI::ValidationError("--dump-memory writes at the frames of --png: give --png too");
+  }
 }
 
 }  // namespace
 
-ParsedOptions ParseCaptureOptions(const std::vector<std::string>& args) {
-  CaptureOptions options;
-  bool frames_given = false;
-  for (size_t i = 0; i < args.size(); ++i) {
-    // Both "--name value" and "--name=value".
-    std::string name = args[i];
-    std::string value;
-    const size_t equals = name.find('=');
-    const bool joined = name.starts_with("--") && equals != std::string::npos;
-    if (joined) {
-      value = name.substr(equals + 1);
-      name.resize(equals);
-    }
-    if (const auto flag = SwitchOptions().find(name); flag != SwitchOptions().end()) {
-      if (joined) return {std::nullopt, name + " takes no value"};
-      options.*(flag->second) = true;
-      continue;
-    }
-    const auto setter = ValueOptions().find(name);
-    if (setter == ValueOptions().end()) {
-      return {std::nullopt, name.starts_with("-") ? "unknown option " + name
-                                                  : "unexpected argument \"" + name + "\""};
-    }
-    if (!joined) {
-      if (i + 1 == args.size()) return {std::nullopt, name + " wants a value"};
-      value = args[++i];
-    }
-    if (std::string error = setter->second(options, value); !error.empty()) {
-      return {std::nullopt, error};
-    }
-    frames_given = frames_given || name == "--frames";
-  }
-  if (options.help) return {options, {}};
-  if (std::string error = CheckCombination(options, frames_given); !error.empty()) {
-    return {std::nullopt, error};
-  }
-  return {options, {}};
-}
-
-std::string CaptureUsage() {
-  return R"(Usage: korchid-capture [options]
-
-Runs the K-ORCHID intro on a virtual clock, as fast as this machine allows, and writes
-pictures, sound and video of it. The same options always give the same files.
-
-Frame F is the picture on the screen after the show's F-th frame (frame 1 is the first
-frame of the show, after the loading screen), with the palette in force while it is shown.
-
-  --frames N     run N frames of the show (default 1536, one pass through the captions):
-                 the same as --esc-at N
-  --esc-at F     press Esc before frame F reads the keyboard, so that frame F is the last
-                 frame drawn (with --frames N too, F may not come after N)
-  --png LIST     write these frames as indexed PNG pictures, frame-F.png; LIST holds frame
-                 numbers, ranges and steps separated by commas, e.g. 1,500-510,3100 or
-                 every:70 (frames 70, 140, 210, ...)
-  --loading      also write the loading screen's refreshes, before frame 1, as
-                 loading-K.png (K = 1 at the first vertical retrace)
-  --dump-memory  at each frame of --png also write the raw bytes of HeightField,
-                 BackBuffer, the screen (64,000 bytes each), GlyphAtlas (16,384) and the
-                 DAC (768) as frame-F.height, .back, .screen, .atlas and .dac
-  --wav FILE     write the music as a WAV file, 16-bit mono at 49,716 Hz: every sample
-                 the FM chip produced from power-on to the end of the run
-  --video FILE   write an MP4 video with ffmpeg of everything the screen showed, the
-                 loading screen first: H.264 at 70.086 frames a second, the pixels
-                 enlarged 5 x 6 to 1600 x 1200 (4:3) without blur, and the music in AAC
-  --out DIR      folder for the PNG and memory files (default: the current folder;
-                 made when missing); --wav and --video files go where they are named
-  --seed N       the BIOS clock at power-on, in ticks since midnight, 0..1573039
-                 (default 1000000); the intro draws its colours from the time of day
-  -h, --help     show this text
-
-Exit status: 0 when done; 1 when a file cannot be written or ffmpeg fails; 2 for a
-mistake on the command line; 130 when interrupted. Files appear only when all is done.
-)";
+std::unique_ptr<CLI::App> CaptureCommandLine(CaptureOptions& o) {
+  auto app = host::MakeCommandLine("korchid-capture", kAbout, kFooter);
+  constexpr int64_t kLastSeed = pc::timing::kBiosTicksPerDay - 1;
+  CLI::Option* frames =
+      app->add_option("--frames", o.frames,
+                      "run N frames of the show (default 1536, one pass through the\n"
+                      "captions): the same as --esc-at N")
+          ->type_name("N")
+          ->check(host::WholeNumber(1, kMostFrames, "a whole number of frames"));
+  app->add_option_function<int64_t>(
+         "--esc-at", [&o](const int64_t& frame) { o.esc_at = frame; },
+         "press Esc before frame F reads the keyboard, so that frame F is\n"
+         "the last frame drawn (with --frames N too, F may not come after N)")
+      ->type_name("F")
+      ->check(host::WholeNumber(1, kMostFrames, "a frame number"));
+  app->add_option_function<std::string>(
+         "--png",
+         [&o](const std::string& text) {
+           std::string error;  // it names --png itself
+           o.png = FrameList::Parse(text, &error);
+           if (!o.png) throw CLI::ValidationError(error);
+         },
+         "write these frames as indexed PNG pictures, frame-F.png; LIST\n"
+         "holds frame numbers, ranges and steps separated by commas, e.g.\n"
+         "1,500-510,3100 or every:70 (frames 70, 140, 210, ...)")
+      ->type_name("LIST");
+  app->add_flag("--loading", o.loading,
+                "also write the loading screen's refreshes, before frame 1, as\n"
+                "loading-K.png (K = 1 at the first vertical retrace)");
+  app->add_flag("--dump-memory", o.dump_memory,
+                "at each frame of --png also write the raw bytes of HeightField,\n"
+                "BackBuffer, the screen (64,000 bytes each), GlyphAtlas (16,384)\n"
+                "and the DAC (768) as frame-F.height, .back, .screen, .atlas, .dac");
+  CLI::Option* wav =
+      app->add_option("--wav", o.wav_path,
+                      "write the music as a WAV file, 16-bit mono, as the sound card\n"
+                      "put it out: from power-on to the end of the run (see --rate and\n"
+                      "--chip-samples)")
+          ->type_name("FILE")
+          ->check(host::FileName("a WAV file name"));
+  host::AddSoundFileOptions(*app, o.wav_format, wav);
+  app->add_option("--vgm", o.vgm_path,
+                  "write every write to the FM chip, with its time, as a VGM file\n"
+                  "(YM3812), from power-on to the end of the run")
+      ->type_name("FILE")
+      ->check(host::FileName("a VGM file name"));
+  app->add_option("--video", o.video_path,
+                  "write an MP4 video with ffmpeg of everything the screen showed,\n"
+                  "the loading screen first: H.264 at 70.086 frames a second, the\n"
+                  "pixels enlarged 5 x 6 to 1600 x 1200 (4:3) without blur, and the\n"
+                  "music in AAC at 48 kHz as the sound card put it out")
+      ->type_name("FILE")
+      ->check(host::FileName("a video file name"));
+  app->add_option("--out", o.out_dir,
+                  "folder for the PNG and memory files (default: the current\n"
+                  "folder; made when missing); --wav, --vgm and --video files go\n"
+                  "where they are named")
+      ->type_name("DIR")
+      ->check(host::FileName("a folder"));
+  app->add_option("--seed", o.seed,
+                  "the BIOS clock at power-on, in ticks since midnight, 0..1573039\n"
+                  "(default 1000000); the intro draws its colours from the time of day")
+      ->type_name("N")
+      ->check(host::WholeNumber(0, kLastSeed, "a count of BIOS clock ticks"));
+  app->callback([&o, frames] { CheckCombination(o, frames->count() > 0); });
+  return app;
 }
 
 }  // namespace capture

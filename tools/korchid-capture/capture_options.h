@@ -1,11 +1,13 @@
 // korchid-capture's command line.
 #pragma once
 
+#include <CLI/CLI.hpp>
+
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "host/sound_file.h"
 #include "tools/korchid-capture/frame_list.h"
@@ -29,21 +31,14 @@ struct CaptureOptions {
   std::string video_path;
   std::filesystem::path out_dir = ".";
   uint32_t seed = kDefaultSeed;
-  bool help = false;
 
   // The last frame drawn: Esc ends the show right after it.
   int64_t LastFrame() const { return esc_at.value_or(frames); }
 };
 
-struct ParsedOptions {
-  std::optional<CaptureOptions> options;  // set when the command line is right
-  std::string error;                      // otherwise, what is wrong with it
-};
-
-// Parses the arguments after the program name. Checks everything that does not need the
-// file system: numbers, ranges, and options that contradict each other.
-ParsedOptions ParseCaptureOptions(const std::vector<std::string>& args);
-
-std::string CaptureUsage();
+// Every option of the program and what it means; reading the command line fills
+// `options` and checks everything that does not need the file system: numbers, ranges,
+// and options that contradict each other.
+std::unique_ptr<CLI::App> CaptureCommandLine(CaptureOptions& options);
 
 }  // namespace capture

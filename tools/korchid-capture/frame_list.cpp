@@ -4,6 +4,8 @@
 #include <charconv>
 #include <sstream>
 
+#include "host/messages.h"
+
 namespace capture {
 namespace {
 
@@ -27,7 +29,7 @@ std::optional<FrameList> FrameList::Parse(const std::string& text, std::string* 
   std::stringstream items(text);
   std::string item;
   const auto fail = [&](const std::string& why) {
-    *error = "--png: \"" + item + "\" " + why;
+    *error = "--png: " + host::Quote(item) + " " + why;
     return std::nullopt;
   };
   if (text.empty()) {
@@ -70,6 +72,12 @@ int64_t FrameList::LastNamedFrame() const {
   int64_t last = 0;
   for (const Item& item : items_) last = std::max(last, item.last);
   return last;
+}
+
+int64_t FrameList::LargestStep() const {
+  int64_t step = 0;
+  for (const Item& item : items_) step = std::max(step, item.step);
+  return step;
 }
 
 }  // namespace capture

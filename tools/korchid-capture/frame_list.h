@@ -18,6 +18,8 @@ class FrameList {
   bool empty() const { return items_.empty(); }
   // The highest single frame or range end the list names; 0 when it names only steps.
   int64_t LastNamedFrame() const;
+  // The largest step of an every:N item; 0 when there is none.
+  int64_t LargestStep() const;
 
  private:
   // A range first..last, or with step > 0 every step-th frame (step, 2 step, ...).

@@ -1,76 +1,66 @@
 #include "tools/korchid-play/command_line.h"
 
-#include <charconv>
-#include <cmath>
-
-const char kUsage[] =
-    "usage: korchid-play FILE\n"
-    "         plays the module in real time; Esc or Ctrl+C stops it\n"
-    "       korchid-play --wav OUT.wav [--seconds S] FILE\n"
-    "         renders it to a 16-bit mono WAV file at 49,716 Hz: S seconds (up to 3600),\n"
-    "         or else one loop of the song (3 minutes when it does not come back to its\n"
-    "         start within 10 minutes)\n"
-    "       korchid-play --log TICKS FILE\n"
-    "         prints every register write from the start through TICKS timer interrupts:\n"
-    "         'T RR VV' per FM register, 'T pit VV' per byte to the timer\n"
-    "exit status: 0 done, 1 a file could not be read or written, 2 bad command line or module\n";
+#include "host/command_line.h"
+#include "host/sound_options.h"
 
 namespace {
 
-constexpr double kMaxSeconds = 3600;
+constexpr double kMostSeconds = 3600;
+constexpr double kFewestSeconds = 0.001;  // 50 samples
+constexpr int64_t kMostTicks = 100'000'000;
 
-std::optional<int64_t> ParseTicks(const std::string& text) {
-  int64_t value = 0;
-  const char* end = text.data() + text.size();
-  const auto [ptr, error] = std::from_chars(text.data(), end, value);
-  if (error != std::errc() || ptr != end || value < 0) return std::nullopt;
-  return value;
-}
+constexpr const char* kAbout =
+    "Plays a music module through the intro's player: in real time until Esc or Ctrl+C,\n"
+    "into a WAV file or a VGM file, or as a log of its register writes. On a terminal it\n"
+    "shows the song's position, each channel's note and level, and the keys: Space\n"
+    "pauses, + and - set the volume, M mutes, Esc or Ctrl+C stops.";
 
-std::optional<double> ParseSeconds(const std::string& text) {
-  double value = 0;
-  const char* end = text.data() + text.size();
-  const auto [ptr, error] = std::from_chars(text.data(), end, value);
-  if (error != std::errc() || ptr != end || !std::isfinite(value) || value <= 0 ||
-      value > kMaxSeconds)
-    return std::nullopt;
-  return value;
-}
+constexpr const char* kFooter =
+    "Exit status: 0 done, 1 a file could not be read or written, 2 a mistake on the command\n"
+    "line or a module that is refused, 128+N stopped by signal N.";
 
 }  // namespace
 
-std::optional<PlayCommand> ParseCommandLine(const std::vector<std::string>& args) {
-  PlayCommand command;
-  std::vector<std::string> files;
-  bool seconds_given = false;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    const bool has_value = i + 1 < args.size();
-    if (arg == "--wav" && has_value && command.mode == PlayCommand::Mode::kRealTime) {
-      command.mode = PlayCommand::Mode::kWav;
-      command.wav_path = args[++i];
-    } else if (arg == "--log" && has_value && command.mode == PlayCommand::Mode::kRealTime) {
-      const auto ticks = ParseTicks(args[++i]);
-      if (!ticks) return std::nullopt;
-      command.mode = PlayCommand::Mode::kLog;
-      command.log_ticks = *ticks;
-    } else if (arg == "--seconds" && has_value && !seconds_given) {
-      const auto seconds = ParseSeconds(args[++i]);
-      if (!seconds) return std::nullopt;
-      command.seconds = *seconds;
-      seconds_given = true;
-    } else if (arg == "--") {
-      files.insert(files.end(), args.begin() + long(i) + 1, args.end());
-      break;
-    } else if (!arg.empty() && arg[0] == '-') {
-      return std::nullopt;
-    } else {
-      files.push_back(arg);
-    }
-  }
-  if (files.size() != 1) return std::nullopt;
-  if (seconds_given && command.mode != PlayCommand::Mode::kWav) return std::nullopt;
-  if (command.mode == PlayCommand::Mode::kWav && command.wav_path.empty()) return std::nullopt;
-  command.module_path = files[0];
-  return command;
+std::unique_ptr<CLI::App> PlayCommandLine(PlayCommand& command) {
+  auto app = host::MakeCommandLine("korchid-play", kAbout, kFooter);
+  app->add_option("FILE", command.module_path, "the module file")
+      ->required()
+      ->type_name("")
+      ->check(host::FileName("the module file"));
+  CLI::Option* wav = app->add_option("--wav", command.wav_path,
+                                     "render to a 16-bit mono WAV file instead of playing, as\n"
+                                     "the sound card's output (see --rate, --chip-samples);\n"
+                                     "- writes it to standard output")
+                         ->type_name("OUT.wav")
+                         ->check(host::FileName("a WAV file name, or - for standard output"));
+  app->add_option("--seconds", command.seconds,
+                  "with --wav: render S seconds, 0.001 to 3600 (default: one\n"
+                  "loop of the song, or 3 minutes when it does not come back to\n"
+                  "its start within 10 minutes)")
+      ->type_name("S")
+      ->check(host::DecimalNumber(kFewestSeconds, kMostSeconds, "a number of seconds"))
+      ->needs(wav);
+  app->add_option("--log", command.log_ticks,
+                  "print every register write from the start through TICKS timer\n"
+                  "interrupts: 'T RR VV' per FM register, 'T pit VV' per byte to\n"
+                  "the timer")
+      ->type_name("TICKS")
+      ->check(host::WholeNumber(0, kMostTicks, "a number of timer interrupts"))
+      ->excludes(wav);
+  host::AddSoundFileOptions(*app, command.wav_format, wav);
+  app->add_option("--vgm", command.vgm_path,
+                  "write the song's register writes with their times to a VGM file\n"
+                  "(YM3812) instead of playing: one loop of the song after its\n"
+                  "start, marked to loop seamlessly")
+      ->type_name("OUT.vgm")
+      ->check(host::FileName("a VGM file name"))
+      ->excludes(wav)
+      ->excludes("--log");
+  app->add_flag("--quiet", command.quiet, "while playing, show nothing but errors");
+  app->callback([&command, app = app.get()] {
+    if (app->count("--wav") > 0) command.mode = PlayCommand::Mode::kWav;
+    if (app->count("--vgm") > 0) command.mode = PlayCommand::Mode::kVgm;
+    if (app->count("--log") > 0) command.mode = PlayCommand::Mode::kLog;
+  });
+  return app;
 }

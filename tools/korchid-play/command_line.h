@@ -1,21 +1,25 @@
 // korchid-play's command line.
 #pragma once
 
+#include <CLI/CLI.hpp>
+
 #include <cstdint>
-#include <optional>
+#include <memory>
 #include <string>
-#include <vector>
+
+#include "host/sound_file.h"
 
 struct PlayCommand {
-  enum class Mode { kRealTime, kWav, kLog };
+  enum class Mode { kRealTime, kWav, kVgm, kLog };
   Mode mode = Mode::kRealTime;
   std::string module_path;
   std::string wav_path;
+  host::SoundFormat wav_format;
+  std::string vgm_path;
+  bool quiet = false;
   double seconds = 0;  // 0: one loop of the song
   int64_t log_ticks = 0;
 };
 
-// Nothing when the arguments (without the program name) do not form a command.
-std::optional<PlayCommand> ParseCommandLine(const std::vector<std::string>& args);
-
-extern const char kUsage[];
+// Every option of the program and what it means; reading the command line fills `command`.
+std::unique_ptr<CLI::App> PlayCommandLine(PlayCommand& command);

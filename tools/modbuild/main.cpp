@@ -3,7 +3,7 @@
 //
 //   korchid-modbuild SCORE [--expect-bytes N] [--bin FILE] [--cpp FILE] [--tracks]
 //
-// Exit status: 0 done, 1 usage or file error, 2 the score is refused
+// Exit status: 0 done, 1 a file error, 2 a mistake on the command line or a refused score
 // (a line that breaks the format, or a module of the wrong length).
 #include <cstdio>
 #include <cstdlib>
@@ -12,46 +12,13 @@
 #include <sstream>
 #include <string>
 
+#include "host/command_line.h"
+#include "tools/modbuild/command_line.h"
 #include "tools/modbuild/image_writers.h"
 #include "tools/modbuild/module_packer.h"
 #include "tools/modbuild/score_reader.h"
 
 namespace {
-
-struct Options {
-  std::string scorePath, binPath, cppPath;
-  long expectedBytes = -1;
-  bool listTracks = false;
-};
-
-int Usage() {
-  std::cerr
-      << "usage: korchid-modbuild SCORE [--expect-bytes N] [--bin FILE] [--cpp FILE] [--tracks]\n";
-  return 1;
-}
-
-bool ParseOptions(int argc, char** argv, Options& options) {
-  for (int i = 1; i < argc; ++i) {
-    std::string arg = argv[i];
-    bool hasValue = i + 1 < argc;
-    if (arg == "--bin" && hasValue) {
-      options.binPath = argv[++i];
-    } else if (arg == "--cpp" && hasValue) {
-      options.cppPath = argv[++i];
-    } else if (arg == "--expect-bytes" && hasValue) {
-      char* end = nullptr;
-      options.expectedBytes = std::strtol(argv[++i], &end, 10);
-      if (*end != '\0' || options.expectedBytes <= 0) return false;
-    } else if (arg == "--tracks") {
-      options.listTracks = true;
-    } else if (!arg.empty() && arg[0] != '-' && options.scorePath.empty()) {
-      options.scorePath = arg;
-    } else {
-      return false;
-    }
-  }
-  return !options.scorePath.empty();
-}
 
 void ListTracks(const modbuild::PackedModule& module) {
   std::printf("track  events  bytes\n");
@@ -68,8 +35,9 @@ std::string FileName(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  Options options;
-  if (!ParseOptions(argc, argv, options)) return Usage();
+  modbuild::BuildOptions options;
+  const auto app = modbuild::BuildCommandLine(options);
+  if (const auto exit = host::ReadCommandLine(*app, argc, argv)) return *exit;
 
   std::ifstream in(options.scorePath);
   if (!in) {
@@ -90,12 +58,12 @@ int main(int argc, char** argv) {
   }
 
   if (options.listTracks) ListTracks(module);
-  const long size = static_cast<long>(module.bytes.size());
-  std::printf("%s: module of %ld bytes", options.scorePath.c_str(), size);
+  const int64_t size = static_cast<int64_t>(module.bytes.size());
+  std::printf("%s: module of %lld bytes", options.scorePath.c_str(), (long long)size);
   if (options.expectedBytes > 0) {
-    long difference = size - options.expectedBytes;
+    int64_t difference = size - options.expectedBytes;
     if (difference == 0) {
-      std::printf(", exactly the %ld it must have\n", options.expectedBytes);
+      std::printf(", exactly the %lld it must have\n", (long long)options.expectedBytes);
     } else {
       std::printf("\n");
       std::cerr << options.scorePath << ": error: the module must have " << options.expectedBytes

@@ -15,7 +15,9 @@
 #include <system_error>
 #include <vector>
 
+#include "host/command_line.h"
 #include "opl2/chip.h"
+#include "tools/opl2-render/command_line.h"
 #include "tools/opl2-render/register_stream.h"
 
 namespace {
@@ -68,13 +70,11 @@ class TempOutput {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr,
-                 "usage: opl2-render STREAM OUT\n"
-                 "renders a register stream to raw s16le mono at 3579545/72 Hz\n");
-    return kFailure;
-  }
-  const std::string stream_path = argv[1], out_path = argv[2];
+  RenderCommand command;
+  const auto app = RenderCommandLine(command);
+  if (const auto exit = host::ReadCommandLine(*app, argc, argv)) return *exit;
+  const std::string& stream_path = command.stream_path;
+  const std::string& out_path = command.out_path;
   std::ifstream in(stream_path);
   if (!in) {
     std::fprintf(stderr, "opl2-render: cannot read %s: %s\n", stream_path.c_str(),
