@@ -108,7 +108,8 @@ void AudioDevice::Fill(int16_t* out, size_t count) {
   if (controls_ == nullptr) return;
   const int volume = controls_->muted.load() ? 0 : controls_->volume_percent.load();
   if (volume != SoundControls::kFullVolume) {
-    for (size_t i = 0; i < count; ++i) out[i] = int16_t(out[i] * volume / SoundControls::kFullVolume);
+    for (size_t i = 0; i < count; ++i)
+      out[i] = int16_t(out[i] * volume / SoundControls::kFullVolume);
   }
   MeasureChannels();
 }

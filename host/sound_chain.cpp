@@ -6,7 +6,8 @@
 
 namespace host {
 
-SoundChain::SoundChain(uint32_t output_rate, bool exact) : output_rate_(output_rate), exact_(exact) {
+SoundChain::SoundChain(uint32_t output_rate, bool exact)
+    : output_rate_(output_rate), exact_(exact) {
   if (exact && output_rate != kChipSampleRate)
     throw std::invalid_argument("the chip's exact samples exist only at the chip's rate");
   // The chip's true rate, so that the music keeps its length in seconds.

@@ -11,15 +11,17 @@ namespace {
 
 std::string RateList() {
   std::string list;
-  for (const uint32_t rate : kSoundFileRates) list += (list.empty() ? "" : ", ") + std::to_string(rate);
+  for (const uint32_t rate : kSoundFileRates)
+    list += (list.empty() ? "" : ", ") + std::to_string(rate);
   return list;
 }
 
 CLI::Validator SoundFileRate() {
   return CLI::Validator(
       [](std::string& text) -> std::string {
-        const auto known = std::find_if(std::begin(kSoundFileRates), std::end(kSoundFileRates),
-                                        [&text](uint32_t rate) { return std::to_string(rate) == text; });
+        const auto known =
+            std::find_if(std::begin(kSoundFileRates), std::end(kSoundFileRates),
+                         [&text](uint32_t rate) { return std::to_string(rate) == text; });
         if (known == std::end(kSoundFileRates)) return Quote(text) + " is not one of " + RateList();
         return {};
       },

@@ -50,7 +50,7 @@ void AppendText(std::vector<uint8_t>& bytes, const std::string& text) {
 std::vector<uint8_t> Gd3(const VgmTag& tag) {
   // Title, game, system and author, each in English then Japanese; the date; who made
   // the file; notes.
-  const std::string fields[] = {tag.title,  "", "", "", "MS-DOS PC", "", "", "", "",
+  const std::string fields[] = {tag.title,       "",       "", "", "MS-DOS PC", "", "", "", "",
                                 tag.author_tool, tag.notes};
   std::vector<uint8_t> text;
   for (const std::string& field : fields) AppendText(text, field);

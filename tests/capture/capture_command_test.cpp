@@ -13,8 +13,8 @@
 #include "opl2/bus_device.h"
 #include "pc/timing.h"
 #include "tests/capture/capture_test_support.h"
-#include "tools/korchid-capture/capture_options.h"
 #include "tests/host/vgm_reader.h"
+#include "tools/korchid-capture/capture_options.h"
 #include "tools/korchid-capture/video_encoder.h"
 
 namespace capture {
@@ -142,7 +142,8 @@ TEST(CaptureCommand, EscEndsTheRunAfterItsFrameAndTheWavHoldsEveryChipSample) {
   for (const char* end : {"--esc-at 5", "--frames 10 --esc-at 5", "--frames 5"}) {
     SCOPED_TRACE(end);
     ScratchFolder folder;
-    const auto result = RunCapture(folder.path(), std::string(end) + " --png every:1 --wav s.wav --chip-samples");
+    const auto result =
+        RunCapture(folder.path(), std::string(end) + " --png every:1 --wav s.wav --chip-samples");
     ASSERT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(folder.Files(), (std::set<std::string>{"frame-1.png", "frame-2.png", "frame-3.png",
                                                      "frame-4.png", "frame-5.png", "s.wav"}));

@@ -19,14 +19,16 @@ constexpr double kPi = std::numbers::pi;
 std::vector<int16_t> Sine(double hz, double peak, size_t count) {
   std::vector<int16_t> samples(count);
   for (size_t n = 0; n < count; ++n)
-    samples[n] = int16_t(std::lround(peak * std::sin(2 * kPi * hz * double(n) / pc::timing::kSampleRate)));
+    samples[n] =
+        int16_t(std::lround(peak * std::sin(2 * kPi * hz * double(n) / pc::timing::kSampleRate)));
   return samples;
 }
 
 // The magnitude of every DFT bin of `samples`, as a peak level in dB against full scale.
 std::vector<double> SpectrumDb(const int16_t* samples, size_t count) {
   std::vector<std::complex<double>> turns(count);
-  for (size_t n = 0; n < count; ++n) turns[n] = std::polar(1.0, -2 * kPi * double(n) / double(count));
+  for (size_t n = 0; n < count; ++n)
+    turns[n] = std::polar(1.0, -2 * kPi * double(n) / double(count));
   std::vector<double> db(count / 2 + 1);
   for (size_t k = 0; k < db.size(); ++k) {
     std::complex<double> sum = 0;

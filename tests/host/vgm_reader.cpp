@@ -20,8 +20,8 @@ VgmFile ReadVgm(const std::vector<uint8_t>& bytes) {
   vgm.total_samples = Le32(bytes, 0x18);
   if (Le32(bytes, 0x1C) != 0) vgm.loop_offset = Le32(bytes, 0x1C) + 0x1C;
   vgm.loop_samples = Le32(bytes, 0x20);
-  const size_t data = vgm.version >= 0x150 && Le32(bytes, 0x34) != 0 ? Le32(bytes, 0x34) + 0x34
-                                                                      : 0x40;
+  const size_t data =
+      vgm.version >= 0x150 && Le32(bytes, 0x34) != 0 ? Le32(bytes, 0x34) + 0x34 : 0x40;
   if (data > 0x50) vgm.ym3812_clock = Le32(bytes, 0x50);
   size_t at = data;
   bool ended = false;

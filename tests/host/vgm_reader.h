@@ -18,7 +18,7 @@ struct VgmFile {
   uint32_t loop_offset = 0;  // from the file's start; 0 when the music does not loop
   uint32_t loop_samples = 0;
   std::vector<Write> writes;
-  uint32_t samples_waited = 0;  // the sum of all waits
+  uint32_t samples_waited = 0;   // the sum of all waits
   std::vector<std::string> tag;  // the GD3 texts, in order
   std::string error;             // empty when the file reads right to its end
 };

@@ -22,9 +22,14 @@ TEST(VgmWriter, WritesEveryRegisterAtItsOwnRoundedTimeAndLoops) {
   // Gaps of every kind of wait: none, short, the 60 and 50 Hz frames, long, and longer
   // than one wait command holds; and times that fall between two samples.
   const Case cases[] = {
-      {0, 0x01, 0x20},           {1, 0x20, 0x01},          {30, 0xA0, 0x44},
-      {Clocks(1.0 / 60), 0xB0, 0x32}, {Clocks(1.0 / 60 + 0.02), 0xB0, 0x12},
-      {Clocks(0.5), 0x40, 0x10},  {Clocks(0.5) + 13, 0x43, 0x00}, {Clocks(3.0), 0xB0, 0x00},
+      {0, 0x01, 0x20},
+      {1, 0x20, 0x01},
+      {30, 0xA0, 0x44},
+      {Clocks(1.0 / 60), 0xB0, 0x32},
+      {Clocks(1.0 / 60 + 0.02), 0xB0, 0x12},
+      {Clocks(0.5), 0x40, 0x10},
+      {Clocks(0.5) + 13, 0x43, 0x00},
+      {Clocks(3.0), 0xB0, 0x00},
   };
   const int64_t loop = Clocks(0.5);
   for (const Case& c : cases) {

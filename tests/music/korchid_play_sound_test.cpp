@@ -27,7 +27,7 @@ std::string TempPath(const std::string& name) {
 }
 
 std::string SongFile() {
-  const std::string path = TempPath("korchid.mod");
+  std::string path = TempPath("korchid.mod");
   std::ofstream(path, std::ios::binary)
       .write(reinterpret_cast<const char*>(kSong.data()), std::streamsize(kSong.size()));
   return path;
@@ -79,7 +79,10 @@ TEST(KorchidPlaySound, TheSongIsCentredAndUnclippedAtEveryRate) {
   for (const uint32_t rate : {49716u, 48000u, 44100u}) {
     SCOPED_TRACE(rate);
     const std::string path = TempPath(std::to_string(rate) + ".wav");
-    ASSERT_EQ(RunPlayer("--wav " + path + " --rate " + std::to_string(rate) + " " + song), 0);
+    std::string args = "--wav " + path;
+    args += " --rate " + std::to_string(rate);
+    args += " " + song;
+    ASSERT_EQ(RunPlayer(args), 0);
     const Wav wav = ReadWav(path);
     EXPECT_EQ(wav.rate, rate);
     // One loop of the song, in the file's own samples (the chip's rate: exactly its own).

@@ -207,7 +207,6 @@ TEST(KorchidPlay, HelpAndVersionSucceed) {
   EXPECT_EQ(version.out.rfind("korchid-play ", 0), 0u) << version.out;
 }
 
-
 // --- korchid-play FILE in real time, on a pseudo-terminal and without one ---
 
 // A run of the player on a pseudo-terminal, with the dummy sound device of SDL.
@@ -234,7 +233,9 @@ class TerminalRun {
 
   bool started() const { return pid_ > 0 && master_ >= 0; }
   pid_t pid() const { return pid_; }
-  void Type(const std::string& keys) { ASSERT_EQ(write(master_, keys.data(), keys.size()), ssize_t(keys.size())); }
+  void Type(const std::string& keys) {
+    ASSERT_EQ(write(master_, keys.data(), keys.size()), ssize_t(keys.size()));
+  }
 
   // Reads the output until it holds `text` after what was read so far; false if the
   // player ends or stays silent for 30 s first.
@@ -266,7 +267,8 @@ class TerminalRun {
     }
     ended_ = true;
     char buffer[4096];
-    for (ssize_t n; (n = read(master_, buffer, sizeof buffer)) > 0;) output_.append(buffer, size_t(n));
+    for (ssize_t n; (n = read(master_, buffer, sizeof buffer)) > 0;)
+      output_.append(buffer, size_t(n));
     return status;
   }
 
@@ -321,7 +323,8 @@ TEST(KorchidPlayScreen, ShowsTheSongAndObeysTheKeys) {
   EXPECT_NE(screen[1].find("position 1/"), std::string::npos) << screen[1];
   EXPECT_NE(screen[1].find("pattern 0"), std::string::npos) << screen[1];
   EXPECT_NE(screen[1].find("speed "), std::string::npos) << screen[1];
-  for (int c = 1; c <= 9; ++c) EXPECT_EQ(screen[size_t(1 + c)].rfind("  " + std::to_string(c) + "  ", 0), 0u);
+  for (int c = 1; c <= 9; ++c)
+    EXPECT_EQ(screen[size_t(1 + c)].rfind("  " + std::to_string(c) + "  ", 0), 0u);
   EXPECT_EQ(screen[11], "volume 100%");
   EXPECT_EQ(screen[12], "Space pause  +/- volume  M mute  Esc or Ctrl+C stop");
   // The song's first notes sound on channels 1 and 4 (E-4 at row 0, an arpeggio later).

@@ -103,7 +103,9 @@ TEST(KorchidPlayVgm, HoldsEveryWriteOfTheLogAtItsTimeAndLoopsAtTheSongsLoopPoint
   // The log of the same span: every interrupt before the end.
   const std::vector<ChipWrite> bus = WritesOnTheBus(module, loop[1]);
   ASSERT_FALSE(bus.empty());
-  ASSERT_EQ(RunPlayer("--log " + std::to_string(bus.back().tick) + " " + module_path, TempPath("log.out")), 0);
+  ASSERT_EQ(RunPlayer("--log " + std::to_string(bus.back().tick) + " " + module_path,
+                      TempPath("log.out")),
+            0);
   std::istringstream log(ReadText(TempPath("log.out")));
   std::vector<ChipWrite> logged;
   for (std::string line; std::getline(log, line);) {

@@ -1,6 +1,7 @@
 #include "tools/korchid-play/player_screen.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 
@@ -8,7 +9,7 @@ namespace {
 
 constexpr size_t kSongNameBytes = 24;  // the module's first field
 constexpr int kBarWidth = 40;
-constexpr double kBarRangeDb = 48;          // the bar's empty end
+constexpr double kBarRangeDb = 48;  // the bar's empty end
 constexpr double kDbPerAttenuationStep = 0.1875;
 
 constexpr const char* kNoteNames[] = {"C-", "C#", "D-", "D#", "E-", "F-",
@@ -29,7 +30,7 @@ std::string Note(const ChannelView& channel) {
 
 std::string Bar(uint16_t attenuation) {
   const double db = attenuation * kDbPerAttenuationStep;
-  const auto width = int(kBarWidth * std::clamp(1 - db / kBarRangeDb, 0.0, 1.0) + 0.5);
+  const long width = std::lround(kBarWidth * std::clamp(1 - db / kBarRangeDb, 0.0, 1.0));
   return std::string(size_t(width), '#');
 }
 
@@ -40,8 +41,8 @@ std::vector<std::string> ScreenLines(const PlayerView& view) {
   lines.push_back("korchid-play  " + view.title);
   char status[128];
   std::snprintf(status, sizeof status, "time %s  position %d/%d  pattern %d  row %02d  speed %d",
-                Time(view.seconds).c_str(), view.position, view.song_length, view.pattern,
-                view.row, view.speed);
+                Time(view.seconds).c_str(), view.position, view.song_length, view.pattern, view.row,
+                view.speed);
   lines.emplace_back(status);
   for (size_t c = 0; c < view.channels.size(); ++c) {
     const ChannelView& channel = view.channels[c];

@@ -8,8 +8,8 @@
 #include <vector>
 
 struct ChannelView {
-  uint8_t note = 0;    // 1..12, 0 before the channel's first note
-  uint8_t octave = 0;  // 0..7
+  uint8_t note = 0;             // 1..12, 0 before the channel's first note
+  uint8_t octave = 0;           // 0..7
   uint16_t attenuation = 1023;  // the chip's steps of 0.1875 dB: 0 full level, 1023 silent
 };
 

@@ -53,7 +53,8 @@ PlayerView Look(const Session& session) {
     view.channels[c].octave = state.channels[c].octave;
   }
   pc::EnableInterrupts();
-  view.pattern = session.module[size_t(kOrderList + std::min(view.position, kOrderListLength - 1))];
+  const auto order = size_t(std::min(view.position, kOrderListLength - 1));
+  view.pattern = session.module[kOrderList + order];
   view.position += 1;
   view.song_length = session.module[kSongLength];
   view.seconds = double(pc::Machine::Current().samples_rendered()) / pc::timing::kSampleRate;
@@ -138,7 +139,7 @@ int PlayRealTime(const std::vector<uint8_t>& module, const std::string& title, b
   Session session;
   session.module = module;
   session.title = title;
-  session.display = quiet                     ? Display::kQuiet
+  session.display = quiet                   ? Display::kQuiet
                     : isatty(STDOUT_FILENO) ? Display::kScreen
                                             : Display::kProgress;
   g_session = &session;

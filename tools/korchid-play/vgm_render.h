@@ -7,8 +7,8 @@
 #include <vector>
 
 struct VgmSpan {
-  int64_t end_clock = 0;                // the music ends here, in timer clocks
-  std::optional<int64_t> loop_clock;    // and loops back to here
+  int64_t end_clock = 0;              // the music ends here, in timer clocks
+  std::optional<int64_t> loop_clock;  // and loops back to here
 };
 
 // The chip writes of the module from StartMusic until span.end_clock, as a VGM file in
