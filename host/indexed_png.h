@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace host {
 
@@ -20,8 +21,14 @@ constexpr uint8_t WidenDacLevel(uint8_t level) {
   return uint8_t((unsigned(level & 0x3F) * 255 + 31) / 63);
 }
 
+// Encodes the 320 x 200 picture as a PNG of colour type 3 (palette) into png_bytes. Returns
+// an empty string on success, else what went wrong.
+std::string EncodeIndexedPng(const uint8_t* pixels, const Dac& dac,
+                             std::vector<uint8_t>& png_bytes);
+
 // Writes the 320 x 200 picture as a PNG of colour type 3 (palette), 8 bits per pixel, with a
-// PLTE of all 256 DAC entries. Returns an empty string on success, else what went wrong.
+// PLTE of all 256 DAC entries, through an OutputFile (host/output_file.h). Returns an empty
+// string on success, else what went wrong.
 std::string WriteIndexedPng(const std::string& path, const uint8_t* pixels, const Dac& dac);
 
 }  // namespace host

@@ -1,7 +1,5 @@
 #include "host/screenshot_file.h"
 
-#include <unistd.h>
-
 #include <system_error>
 
 #include "host/indexed_png.h"
@@ -41,21 +39,10 @@ std::string NextScreenshotName(const std::filesystem::path& folder) {
 SavedScreenshot SaveScreenshot(const pc::Machine& machine, const std::filesystem::path& folder) {
   if (machine.video_mode() != kGraphicsMode) return {{}, "the screen is not in the graphics mode"};
   const std::filesystem::path path = folder / NextScreenshotName(folder);
-  // Written under a passing name first, so that a half-written picture never bears the name.
-  std::string part_name = ".";
-  part_name.append(path.filename().string()).append(".").append(std::to_string(getpid()));
-  const std::filesystem::path part = folder / part_name.append(".part");
-  if (std::string error = WriteIndexedPng(part.string(), machine.screen(), machine.dac());
+  // Written under a temporary name first, so that a half-written picture never bears the name.
+  if (std::string error = WriteIndexedPng(path.string(), machine.screen(), machine.dac());
       !error.empty()) {
-    std::error_code ignored;
-    std::filesystem::remove(part, ignored);
     return {{}, error};
-  }
-  std::error_code error;
-  std::filesystem::rename(part, path, error);
-  if (error) {
-    std::filesystem::remove(part, error);
-    return {{}, path.string() + ": " + error.message()};
   }
   return {path, {}};
 }

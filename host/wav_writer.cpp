@@ -2,9 +2,7 @@
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cstring>
-#include <system_error>
 
 namespace host {
 namespace {
@@ -43,50 +41,55 @@ std::array<uint8_t, kHeaderBytes> Header(uint32_t sample_rate, int64_t samples) 
 
 }  // namespace
 
-WavWriter::~WavWriter() {
-  if (file_ != nullptr) std::fclose(file_);
-}
-
 std::string WavWriter::Open(const std::string& path, uint32_t sample_rate) {
-  path_ = path;
   sample_rate_ = sample_rate;
   samples_ = 0;
-  file_ = std::fopen(path.c_str(), "wb");
-  if (file_ == nullptr) return path + ": " + std::generic_category().message(errno);
-  const auto header = Header(sample_rate, 0);  // sizes follow when the file is closed
-  std::fwrite(header.data(), 1, header.size(), file_);
-  return {};
+  announced_ = -1;
+  header_written_ = false;
+  return file_.Open(path, /*stdout_allowed=*/true);
 }
 
-void WavWriter::Write(const int16_t* samples, size_t count) {
+// The sizes are rewritten at the end where the output can seek; a stream keeps these.
+std::string WavWriter::WriteHeader() {
+  header_written_ = true;
+  const auto header = Header(sample_rate_, announced_ >= 0 ? announced_ : kMostSamples);
+  return file_.Write(header.data(), header.size());
+}
+
+std::string WavWriter::Write(const int16_t* samples, size_t count) {
+  if (!header_written_) {
+    if (std::string error = WriteHeader(); !error.empty()) return error;
+  }
   uint8_t bytes[8192];
   while (count > 0) {
     const size_t n = std::min(count, sizeof bytes / 2);
     for (size_t i = 0; i < n; ++i) Put16(&bytes[i * 2], uint16_t(samples[i]));
-    std::fwrite(bytes, 2, n, file_);
+    if (std::string error = file_.Write(bytes, n * 2); !error.empty()) return error;
     samples += n;
     count -= n;
     samples_ += int64_t(n);
   }
+  return {};
+}
+
+std::string WavWriter::Finish() {
+  if (samples_ > kMostSamples) {
+    file_.Discard();
+    return file_.name() + ": too long for a WAV file (4 GiB at most)";
+  }
+  if (!header_written_) {
+    if (std::string error = WriteHeader(); !error.empty()) return error;
+  }
+  const auto header = Header(sample_rate_, samples_);
+  if (std::string error = file_.Rewrite(0, header.data(), header.size()); !error.empty()) {
+    return error;
+  }
+  return file_.Finish();
 }
 
 std::string WavWriter::Close() {
-  if (file_ == nullptr) return path_ + ": not open";
-  std::FILE* file = file_;
-  file_ = nullptr;
-  if (samples_ > kMostSamples) {
-    std::fclose(file);
-    return path_ + ": too long for a WAV file (4 GiB at most)";
-  }
-  const auto header = Header(sample_rate_, samples_);
-  const bool written = std::fseek(file, 0, SEEK_SET) == 0 &&
-                       std::fwrite(header.data(), 1, header.size(), file) == header.size() &&
-                       std::ferror(file) == 0;
-  const int error = errno;
-  if (std::fclose(file) != 0 || !written) {
-    return path_ + ": " + std::generic_category().message(written ? errno : error);
-  }
-  return {};
+  if (std::string error = Finish(); !error.empty()) return error;
+  return file_.Commit();
 }
 
 }  // namespace host

@@ -297,6 +297,8 @@ TEST(CaptureCommand, RefusesBadOptionsWithStatus2AndWritesNothing) {
       {"--png 1 --out missing/deeper", "does not exist"},
       {"--wav missing/s.wav", "does not exist"},
       {"--wav .", "is a folder"},
+      {"--png 1 --wav frame-1.png", "is one of the files of --png"},
+      {"--loading --wav loading-3.png", "is one of the files of --png or --loading"},
       {"--frames 2 --video v.mp4", "apt-get install ffmpeg", "PATH=/nonexistent"},
       {"--wav s.wav --rate 22050", "--rate: \"22050\" is not one of 49716, 48000, 44100"},
       {"--png 1 --rate 48000", "--rate requires --wav"},

@@ -105,16 +105,20 @@ TEST_F(RenderTool, RejectsBadLinesWithTheirLineNumber) {
 }
 
 TEST_F(RenderTool, RejectsMissingFilesAndWrongArguments) {
-  const std::vector<std::vector<std::string>> cases = {
-      {(dir_ / "no-such-stream.txt").string(), Output().string()},
-      {WriteStream("s 1\n").string()},
-      {},
-      {WriteStream("s 1\n").string(), Output().string(), "extra"},
+  struct Case {
+    std::vector<std::string> args;
+    int status;  // 1: the file cannot be read; 2: a mistake on the command line
   };
-  for (const auto& args : cases) {
-    const ToolRun run = RunTool(args, Log());
-    EXPECT_EQ(run.status, 2) << args.size() << " arguments";
-    EXPECT_FALSE(run.errors.empty());
+  const Case cases[] = {
+      {{(dir_ / "no-such-stream.txt").string(), Output().string()}, 1},
+      {{WriteStream("s 1\n").string()}, 2},
+      {{}, 2},
+      {{WriteStream("s 1\n").string(), Output().string(), "extra"}, 2},
+  };
+  for (const Case& c : cases) {
+    const ToolRun run = RunTool(c.args, Log());
+    EXPECT_EQ(run.status, c.status) << c.args.size() << " arguments";
+    EXPECT_EQ(run.errors.rfind("opl2-render: ", 0), 0u) << run.errors;
     EXPECT_TRUE(OutputFolderEmpty());
   }
 }

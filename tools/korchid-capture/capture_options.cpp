@@ -80,13 +80,14 @@ std::unique_ptr<CLI::App> CaptureCommandLine(CaptureOptions& o) {
       app->add_option("--wav", o.wav_path,
                       "write the music as a WAV file, 16-bit mono, as the sound card\n"
                       "put it out: from power-on to the end of the run (see --rate and\n"
-                      "--chip-samples)")
+                      "--chip-samples); - writes it to standard output")
           ->type_name("FILE")
           ->check(host::FileName("a WAV file name"));
   host::AddSoundFileOptions(*app, o.wav_format, wav);
   app->add_option("--vgm", o.vgm_path,
                   "write every write to the FM chip, with its time, as a VGM file\n"
-                  "(YM3812), from power-on to the end of the run")
+                  "(YM3812), from power-on to the end of the run; - writes it to\n"
+                  "standard output")
       ->type_name("FILE")
       ->check(host::FileName("a VGM file name"));
   app->add_option("--video", o.video_path,
@@ -107,6 +108,7 @@ std::unique_ptr<CLI::App> CaptureCommandLine(CaptureOptions& o) {
                   "(default 1000000); the intro draws its colours from the time of day")
       ->type_name("N")
       ->check(host::WholeNumber(0, kLastSeed, "a count of BIOS clock ticks"));
+  app->add_flag("-q,--quiet", o.quiet, "show no progress");
   app->callback([&o, frames] { CheckCombination(o, frames->count() > 0); });
   return app;
 }

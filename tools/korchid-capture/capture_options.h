@@ -31,6 +31,7 @@ struct CaptureOptions {
   std::string video_path;
   std::filesystem::path out_dir = ".";
   uint32_t seed = kDefaultSeed;
+  bool quiet = false;  // no progress
 
   // The last frame drawn: Esc ends the show right after it.
   int64_t LastFrame() const { return esc_at.value_or(frames); }

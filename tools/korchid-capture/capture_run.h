@@ -11,7 +11,7 @@ enum ExitStatus : int {
   kDone = 0,
   kFailed = 1,      // a file could not be written, ffmpeg failed, or the program stopped
   kBadOptions = 2,  // nothing has been written
-  kInterrupted = 130,
+  // 128 + N when stopped by signal N: host/termination.h ends the program.
 };
 
 ExitStatus RunCapture(const CaptureOptions& options, const ShowProgram& program);

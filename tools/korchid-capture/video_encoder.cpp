@@ -13,6 +13,8 @@
 #include <sstream>
 #include <system_error>
 
+#include "host/messages.h"
+#include "host/termination.h"
 #include "pc/timing.h"
 
 extern char** environ;
@@ -39,16 +41,24 @@ pid_t Spawn(const std::vector<std::string>& args, int stdin_fd, int close_fd) {
   pid_t pid = -1;
   const int status = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
-  return status == 0 ? pid : -1;
+  if (status != 0) return -1;
+  host::StopOnSignal(pid);  // a signal that ends the capture ends it first
+  return pid;
 }
 
-// Waits for the process; true when it exited with status 0.
-bool WaitSucceeded(pid_t pid) {
+// Waits for the process: an empty string when it exited with status 0, else how it ended.
+std::string WaitFor(pid_t pid) {
   int status = 0;
-  while (waitpid(pid, &status, 0) == -1) {
-    if (errno != EINTR) return false;
+  pid_t waited = -1;
+  while ((waited = waitpid(pid, &status, 0)) == -1 && errno == EINTR) {
   }
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  host::ForgetChildOnSignal(pid);
+  if (waited == -1) return host::SystemError(errno);
+  if (WIFEXITED(status)) {
+    return WEXITSTATUS(status) == 0 ? "" : "exit status " + std::to_string(WEXITSTATUS(status));
+  }
+  if (WIFSIGNALED(status)) return "signal " + std::to_string(WTERMSIG(status));
+  return "status " + std::to_string(status);
 }
 
 bool WriteAll(int fd, const uint8_t* data, size_t size) {
@@ -88,7 +98,7 @@ VideoEncoder::~VideoEncoder() {
   if (pipe_ != -1) close(pipe_);
   if (encoder_ != -1) {
     kill(encoder_, SIGTERM);
-    WaitSucceeded(encoder_);
+    WaitFor(encoder_);
   }
 }
 
@@ -117,7 +127,9 @@ std::string VideoEncoder::AddPicture(const uint8_t* screen, const host::Dac& dac
   for (int i = 0; i < 768; ++i) colours[i] = host::WidenDacLevel(dac[i]);
   for (size_t i = 0; i < host::kPictureBytes; ++i)
     std::memcpy(&rgb_[i * 3], &colours[screen[i] * 3], 3);
-  if (!WriteAll(pipe_, rgb_.data(), rgb_.size())) return "ffmpeg stopped taking pictures";
+  if (!WriteAll(pipe_, rgb_.data(), rgb_.size())) {
+    return "ffmpeg stopped taking pictures: " + host::SystemError(errno);
+  }
   return {};
 }
 
@@ -126,7 +138,8 @@ std::string VideoEncoder::EndPictures() {
   pipe_ = -1;
   const pid_t encoder = encoder_;
   encoder_ = -1;
-  return WaitSucceeded(encoder) ? "" : "ffmpeg failed to encode the pictures";
+  const std::string end = WaitFor(encoder);
+  return end.empty() ? "" : "ffmpeg failed to encode the pictures (" + end + ")";
 }
 
 std::string VideoEncoder::Finish(const std::filesystem::path& wav_path, int64_t first_sample,
@@ -143,7 +156,8 @@ std::string VideoEncoder::Finish(const std::filesystem::path& wav_path, int64_t 
                             -1, -1);
   // clang-format on
   if (muxer == -1) return ffmpeg_ + ": cannot be started";
-  return WaitSucceeded(muxer) ? "" : "ffmpeg failed to join the sound to the pictures";
+  const std::string end = WaitFor(muxer);
+  return end.empty() ? "" : "ffmpeg failed to join the sound to the pictures (" + end + ")";
 }
 
 }  // namespace capture

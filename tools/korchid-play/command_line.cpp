@@ -51,12 +51,14 @@ std::unique_ptr<CLI::App> PlayCommandLine(PlayCommand& command) {
   app->add_option("--vgm", command.vgm_path,
                   "write the song's register writes with their times to a VGM file\n"
                   "(YM3812) instead of playing: one loop of the song after its\n"
-                  "start, marked to loop seamlessly")
+                  "start, marked to loop seamlessly; - writes it to standard output")
       ->type_name("OUT.vgm")
-      ->check(host::FileName("a VGM file name"))
+      ->check(host::FileName("a VGM file name, or - for standard output"))
       ->excludes(wav)
       ->excludes("--log");
-  app->add_flag("--quiet", command.quiet, "while playing, show nothing but errors");
+  app->add_flag("-q,--quiet", command.quiet,
+                "show nothing but errors: no player screen while playing, no\n"
+                "progress with --wav");
   app->callback([&command, app = app.get()] {
     if (app->count("--wav") > 0) command.mode = PlayCommand::Mode::kWav;
     if (app->count("--vgm") > 0) command.mode = PlayCommand::Mode::kVgm;

@@ -16,9 +16,9 @@ struct PlayCommand {
   std::string wav_path;
   host::SoundFormat wav_format;
   std::string vgm_path;
-  bool quiet = false;
   double seconds = 0;  // 0: one loop of the song
   int64_t log_ticks = 0;
+  bool quiet = false;  // no player screen, no progress
 };
 
 // Every option of the program and what it means; reading the command line fills `command`.

@@ -1,4 +1,5 @@
 // korchid-play: plays, renders or logs a music module through the intro's player.
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <iostream>
@@ -7,6 +8,8 @@
 
 #include "host/command_line.h"
 #include "host/messages.h"
+#include "host/output_file.h"
+#include "host/termination.h"
 #include "pc/timing.h"
 #include "tools/korchid-play/command_line.h"
 #include "tools/korchid-play/module_file.h"
@@ -21,22 +24,37 @@ namespace {
 constexpr double kLoopSearchSeconds = 600;
 constexpr double kSecondsWithoutLoop = 180;
 
-int RenderWavFile(const PlayCommand& command, const std::vector<uint8_t>& module) {
+int RenderWavFile(const PlayCommand& command, const std::vector<uint8_t>& module,
+                  host::SoundFile& wav) {
   int64_t samples = 0;
   if (command.seconds > 0) {
-    samples = std::llround(command.seconds * host::kChipSampleRate);
+    samples = std::llround(command.seconds * kWavSampleRate);
   } else if (const auto loop = SongLoopSamples(module, kLoopSearchSeconds)) {
     samples = *loop;
   } else {
-    std::fprintf(stderr, "korchid-play: the song does not loop within %g s; rendering %g s\n",
-                 kLoopSearchSeconds, kSecondsWithoutLoop);
-    samples = int64_t(kSecondsWithoutLoop * host::kChipSampleRate);
+    if (!command.quiet) {
+      std::fprintf(stderr, "korchid-play: the song does not loop within %g s; rendering %g s\n",
+                   kLoopSearchSeconds, kSecondsWithoutLoop);
+    }
+    samples = int64_t(kSecondsWithoutLoop * kWavSampleRate);
   }
-  if (const auto error = RenderWav(module, samples, command.wav_path, command.wav_format)) {
+  if (const auto error = RenderWav(module, samples, wav, command.quiet)) {
     host::Complain(*error);
-    return 1;
+    return host::kFailed;
   }
-  return 0;
+  return host::kDone;
+}
+
+// Every register write to the standard output; the first failed write ends it.
+int WriteLog(const PlayCommand& command, const std::vector<uint8_t>& module) {
+  std::ios::sync_with_stdio(false);
+  errno = 0;
+  WriteRegisterLog(module, command.log_ticks, std::cout);
+  std::cout.flush();
+  if (std::cout) return host::kDone;
+  host::Complain("standard output: " +
+                 (errno != 0 ? host::SystemError(errno) : std::string("cannot be written")));
+  return host::kFailed;
 }
 
 // One loop of the song after its start, marked to loop; without a loop, a few minutes.
@@ -47,16 +65,24 @@ int RenderVgmFile(const PlayCommand& command, const std::vector<uint8_t>& module
     span.loop_clock = loop[0];
     span.end_clock = loop[1];
   } else {
-    std::fprintf(stderr, "korchid-play: the song does not loop within %g s; writing %g s\n",
-                 2 * kLoopSearchSeconds, kSecondsWithoutLoop);
+    if (!command.quiet) {
+      std::fprintf(stderr, "korchid-play: the song does not loop within %g s; writing %g s\n",
+                   2 * kLoopSearchSeconds, kSecondsWithoutLoop);
+    }
     span.end_clock = int64_t(kSecondsWithoutLoop * pc::timing::kTimerHz);
   }
-  const std::vector<uint8_t> vgm = RenderVgm(module, span);
-  if (std::string error = WriteVgmFile(command.vgm_path, vgm); !error.empty()) {
-    host::Complain(error);
-    return 1;
+  host::OutputFile file;
+  std::string error = file.Open(command.vgm_path, true);
+  if (error.empty()) {
+    const std::vector<uint8_t> vgm = RenderVgm(module, span);
+    error = file.Write(vgm.data(), vgm.size());
   }
-  return 0;
+  if (error.empty()) error = file.Commit();
+  if (!error.empty()) {
+    host::Complain(error);
+    return host::kFailed;
+  }
+  return host::kDone;
 }
 
 }  // namespace
@@ -65,21 +91,34 @@ int main(int argc, char** argv) {
   PlayCommand command;
   const auto app = PlayCommandLine(command);
   if (const auto exit = host::ReadCommandLine(*app, argc, argv)) return *exit;
+  if (command.mode != PlayCommand::Mode::kRealTime) host::ExitCleanlyOnSignals();
+
+  host::RunFiles files;
+  files.AddInput("module", command.module_path);
+  if (command.mode == PlayCommand::Mode::kWav) files.AddOutput("--wav", command.wav_path);
+  if (command.mode == PlayCommand::Mode::kVgm) files.AddOutput("--vgm", command.vgm_path);
+  if (const std::string clash = files.Clash(); !clash.empty()) {
+    host::Complain(clash);
+    return host::kBadUsage;
+  }
   const LoadedModule module = LoadModuleFile(command.module_path);
   if (module.status != 0) {
     host::Complain(module.error);
     return module.status;
   }
   switch (command.mode) {
-    case PlayCommand::Mode::kWav:
-      return RenderWavFile(command, module.bytes);
+    case PlayCommand::Mode::kWav: {
+      host::SoundFile wav(command.wav_format);  // opened first: a folder that cannot take it
+      if (std::string error = wav.Open(command.wav_path); !error.empty()) {  // is found at once
+        host::Complain(error);
+        return host::kFailed;
+      }
+      return RenderWavFile(command, module.bytes, wav);
+    }
     case PlayCommand::Mode::kVgm:
       return RenderVgmFile(command, module.bytes);
     case PlayCommand::Mode::kLog:
-      std::ios::sync_with_stdio(false);
-      WriteRegisterLog(module.bytes, command.log_ticks, std::cout);
-      std::cout.flush();
-      return std::cout ? 0 : 1;
+      return WriteLog(command, module.bytes);
     case PlayCommand::Mode::kRealTime:
       break;
   }

@@ -1,40 +1,24 @@
 #include "tools/korchid-play/module_file.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <memory>
-
+#include "host/input_file.h"
 #include "music/module_check.h"
 
 namespace {
 
-// One byte more than a module can have, so that an over-long file is seen as such.
-constexpr size_t kReadLimit = 65536;
-
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
+// The player takes the module's length in 16 bits.
+constexpr size_t kLargestModule = 65535;
 
 }  // namespace
 
 LoadedModule LoadModuleFile(const std::string& path) {
   LoadedModule result;
-  const std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
-  if (!file) {
-    result.status = 1;
-    result.error = path + ": " + std::strerror(errno);  // NOLINT(concurrency-mt-unsafe)
+  host::InputFile input = host::ReadInputFile(path, kLargestModule, "a module");
+  if (!input.error.empty()) {
+    result.status = input.too_large ? 2 : 1;
+    result.error = input.error;
     return result;
   }
-  result.bytes.resize(kReadLimit);
-  const size_t size = std::fread(result.bytes.data(), 1, kReadLimit, file.get());
-  if (std::ferror(file.get())) {
-    result.status = 1;
-    result.error = path + ": read error";
-    return result;
-  }
-  result.bytes.resize(size);
-
+  result.bytes = std::move(input.bytes);
   const ModuleVerdict verdict = CheckModule(result.bytes.data(), result.bytes.size());
   if (!verdict.ok) {
     result.status = 2;

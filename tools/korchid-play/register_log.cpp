@@ -1,5 +1,6 @@
 #include "tools/korchid-play/register_log.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -57,7 +58,10 @@ void WriteRegisterLog(const std::vector<uint8_t>& module, int64_t ticks, std::os
     out.write(line, n);
   });
   player.Start(module);
-  player.RunUntilInterrupt(ticks);
+  // A thousand interrupts at a time: a failed write (a full disk) ends the log early.
+  constexpr int64_t kStep = 1000;
+  for (int64_t tick = 0; tick < ticks && out.good(); tick += kStep)
+    player.RunUntilInterrupt(std::min(ticks, tick + kStep));
   logging = false;
   player.Stop();
   machine.SetPortWriteObserver(nullptr);

@@ -15,6 +15,3 @@ struct VgmSpan {
 // memory; with a loop clock the file loops there.
 std::vector<uint8_t> RenderVgm(const std::vector<uint8_t>& module, const VgmSpan& span);
 
-// Writes the file under a passing name and gives it its own when complete. Returns an
-// empty string, or what went wrong.
-std::string WriteVgmFile(const std::string& path, const std::vector<uint8_t>& bytes);

@@ -1,6 +1,8 @@
 #include "tools/korchid-play/wav_render.h"
 
-#include <cstdio>
+#include <algorithm>
+
+#include "host/progress.h"
 
 #include "music/player_state.h"
 #include "opl2/bus_device.h"
@@ -36,21 +38,27 @@ std::optional<int64_t> SongLoopSamples(const std::vector<uint8_t>& module, doubl
 }
 
 std::optional<std::string> RenderWav(const std::vector<uint8_t>& module, int64_t samples,
-                                     const std::string& path, const host::SoundFormat& format) {
-  host::SoundFile file(format);
-  if (std::string error = file.Open(path); !error.empty()) return error;
+                                     host::SoundFile& wav, bool quiet) {
+  wav.Announce(samples);
   opl2::BusDevice chip;
   HeadlessPlayer player;
   player.AttachChip(&chip);
-  player.host().SetAudioSink(
-      [&file](const int16_t* data, size_t count) { file.Write(data, count); });
+  std::string error;
+  player.host().SetAudioSink([&](const int16_t* data, size_t count) {
+    if (error.empty()) error = wav.Write(data, count);
+  });
+  host::Progress progress(samples, "s of sound", "s of sound a second", quiet, kWavSampleRate);
   player.Start(module);
-  player.RenderSamples(samples);
+  // A tenth of a second at a time: the first failed write ends the work.
+  constexpr int64_t kStep = kWavSampleRate / 10;
+  for (int64_t done = 0; done < samples && error.empty(); done += kStep) {
+    player.RenderSamples(std::min(kStep, samples - done));
+    progress.Update(done);
+  }
+  progress.Finish();
   player.Stop();
   player.host().SetAudioSink(nullptr);
-  if (std::string error = file.Close(); !error.empty()) {
-    std::remove(path.c_str());
-    return error;
-  }
+  if (error.empty()) error = wav.Close();
+  if (!error.empty()) return error;
   return std::nullopt;
 }

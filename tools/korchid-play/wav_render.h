@@ -8,6 +8,8 @@
 
 #include "host/sound_file.h"
 
+constexpr uint32_t kWavSampleRate = host::kChipSampleRate;
+
 // The times, in timer clocks, of the row ticks on which the song plays its position 0, row 0
 // again (after a wrap, a jump or a break back to the start): the first `loops` of them
 // within max_seconds of play.
@@ -19,7 +21,8 @@ std::vector<int64_t> SongLoopClocks(const std::vector<uint8_t>& module, double m
 // does not happen within max_seconds of play.
 std::optional<int64_t> SongLoopSamples(const std::vector<uint8_t>& module, double max_seconds);
 
-// Renders `samples` chip samples of the module to a 16-bit mono WAV file in the given
-// format. On failure the file is removed and the reason returned.
+// Renders `samples` chip samples of the module into the opened sound file and closes it,
+// with progress unless quiet. On failure the reason is returned; the caller's SoundFile
+// then leaves nothing under the file's name (an existing file stays as it was).
 std::optional<std::string> RenderWav(const std::vector<uint8_t>& module, int64_t samples,
-                                     const std::string& path, const host::SoundFormat& format);
+                                     host::SoundFile& wav, bool quiet);

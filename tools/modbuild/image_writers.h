@@ -1,16 +1,20 @@
-// Writes the packed module as a raw file and as a C++ source defining ModuleImage.
+// Writes the packed module as a raw file and as a C++ source defining ModuleImage, each
+// into its opened output file, which they commit.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "host/output_file.h"
+
 namespace modbuild {
 
-bool WriteBinary(const std::string& path, const std::vector<uint8_t>& bytes);
+// Each returns an empty string on success, else "FILE: reason".
+std::string WriteBinary(host::OutputFile& out, const std::vector<uint8_t>& bytes);
 
 // The source includes music/module_image.h and defines ModuleImage with these bytes.
-bool WriteImageSource(const std::string& path, const std::vector<uint8_t>& bytes,
-                      const std::string& scoreName);
+std::string WriteImageSource(host::OutputFile& out, const std::vector<uint8_t>& bytes,
+                             const std::string& scoreName);
 
 }  // namespace modbuild

@@ -6,19 +6,22 @@
 // Exit status: 0 done, 1 a file error, 2 a mistake on the command line or a refused score
 // (a line that breaks the format, or a module of the wrong length).
 #include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <iostream>
-#include <sstream>
 #include <string>
+#include <utility>
 
 #include "host/command_line.h"
+#include "host/input_file.h"
+#include "host/messages.h"
+#include "host/output_file.h"
+#include "host/termination.h"
 #include "tools/modbuild/command_line.h"
 #include "tools/modbuild/image_writers.h"
 #include "tools/modbuild/module_packer.h"
 #include "tools/modbuild/score_reader.h"
 
 namespace {
+
+constexpr size_t kLargestScore = size_t(4) << 20;
 
 void ListTracks(const modbuild::PackedModule& module) {
   std::printf("track  events  bytes\n");
@@ -39,51 +42,71 @@ int main(int argc, char** argv) {
   const auto app = modbuild::BuildCommandLine(options);
   if (const auto exit = host::ReadCommandLine(*app, argc, argv)) return *exit;
 
-  std::ifstream in(options.scorePath);
-  if (!in) {
-    std::cerr << options.scorePath << ": cannot read the score\n";
-    return 1;
+  host::ExitCleanlyOnSignals();
+  host::RunFiles files;
+  files.AddInput("score", options.scorePath);
+  if (!options.binPath.empty()) files.AddOutput("--bin", options.binPath);
+  if (!options.cppPath.empty()) files.AddOutput("--cpp", options.cppPath);
+  if (const std::string clash = files.Clash(); !clash.empty()) {
+    host::Complain(clash);
+    return host::kBadUsage;
   }
-  std::stringstream text;
-  text << in.rdbuf();
+  // Both outputs are opened first, so that a folder that cannot take them is found at once.
+  host::OutputFile bin, cpp;
+  for (auto [file, path] : {std::pair{&bin, &options.binPath}, std::pair{&cpp, &options.cppPath}}) {
+    if (path->empty()) continue;
+    if (std::string error = file->Open(*path); !error.empty()) {
+      host::Complain(error);
+      return host::kFailed;
+    }
+  }
+  const host::InputFile score = host::ReadInputFile(options.scorePath, kLargestScore, "a score");
+  if (!score.error.empty()) {
+    host::Complain(score.error);
+    return score.too_large ? host::kBadUsage : host::kFailed;
+  }
+  const std::string text(score.bytes.begin(), score.bytes.end());
+  if (text.find_first_not_of(" \t\r\n") == std::string::npos) {
+    host::Complain(options.scorePath + ": the score is empty");
+    return host::kBadUsage;
+  }
 
   modbuild::PackedModule module;
   try {
-    module = modbuild::PackModule(modbuild::ReadScore(text.str()));
+    module = modbuild::PackModule(modbuild::ReadScore(text));
   } catch (const modbuild::ScoreError& error) {
-    std::cerr << options.scorePath;
-    if (error.line > 0) std::cerr << ":" << error.line;
-    std::cerr << ": error: " << error.what() << "\n";
-    return 2;
+    host::Complain(options.scorePath + (error.line > 0 ? ":" + std::to_string(error.line) : "") +
+                   ": error: " + error.what());
+    return host::kBadUsage;
   }
 
   if (options.listTracks) ListTracks(module);
   const int64_t size = static_cast<int64_t>(module.bytes.size());
   std::printf("%s: module of %lld bytes", options.scorePath.c_str(), (long long)size);
+  if (options.expectedBytes > 0 && size != options.expectedBytes) {
+    const int64_t difference = size - options.expectedBytes;
+    std::printf("\n");
+    host::Complain(options.scorePath + ": error: the module must have " +
+                   std::to_string(options.expectedBytes) + " bytes; the score yields " +
+                   std::to_string(difference > 0 ? difference : -difference) +
+                   (difference > 0 ? " too many" : " too few"));
+    return host::kBadUsage;
+  }
   if (options.expectedBytes > 0) {
-    int64_t difference = size - options.expectedBytes;
-    if (difference == 0) {
-      std::printf(", exactly the %lld it must have\n", (long long)options.expectedBytes);
-    } else {
-      std::printf("\n");
-      std::cerr << options.scorePath << ": error: the module must have " << options.expectedBytes
-                << " bytes; "
-                << "the score yields " << (difference > 0 ? difference : -difference)
-                << (difference > 0 ? " too many" : " too few") << "\n";
-      return 2;
-    }
+    std::printf(", exactly the %lld it must have\n", (long long)options.expectedBytes);
   } else {
     std::printf("\n");
   }
+  std::fflush(stdout);
 
-  if (!options.binPath.empty() && !modbuild::WriteBinary(options.binPath, module.bytes)) {
-    std::cerr << options.binPath << ": cannot write\n";
-    return 1;
+  std::string error;
+  if (!options.binPath.empty()) error = modbuild::WriteBinary(bin, module.bytes);
+  if (error.empty() && !options.cppPath.empty()) {
+    error = modbuild::WriteImageSource(cpp, module.bytes, FileName(options.scorePath));
   }
-  if (!options.cppPath.empty() &&
-      !modbuild::WriteImageSource(options.cppPath, module.bytes, FileName(options.scorePath))) {
-    std::cerr << options.cppPath << ": cannot write\n";
-    return 1;
+  if (!error.empty()) {
+    host::Complain(error);
+    return host::kFailed;
   }
-  return 0;
+  return host::kDone;
 }

@@ -24,5 +24,6 @@ std::unique_ptr<CLI::App> RenderCommandLine(RenderCommand& command) {
       ->required()
       ->type_name("")
       ->check(host::FileName("a file name for the samples, or - for standard output"));
+  app->add_flag("-q,--quiet", command.quiet, "show no progress");
   return app;
 }

@@ -8,6 +8,7 @@
 
 struct RenderCommand {
   std::string stream_path, out_path;
+  bool quiet = false;
 };
 
 // Every option of the program and what it means; reading the command line fills `command`.
