@@ -22,6 +22,8 @@ class VgmWriter {
   static constexpr uint32_t kSampleRate = 44100;
   static constexpr uint32_t kVersion = 0x151;
   static constexpr uint32_t kHeaderBytes = 0x80;
+  // The header counts samples in 32 bits: a little over 27 hours.
+  static constexpr int64_t kMostSeconds = int64_t{0xFFFFFFFF} / kSampleRate;
 
   // The write of `value` to register `reg` at the given time (never earlier than the last).
   void Write(int64_t clock, uint8_t reg, uint8_t value);

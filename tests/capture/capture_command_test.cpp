@@ -306,6 +306,7 @@ TEST(CaptureCommand, RefusesBadOptionsWithStatus2AndWritesNothing) {
       {"--wav s.wav --chip-samples --rate 48000", "excludes"},
       {"--vgm missing/s.vgm", "does not exist"},
       {"--vgm .", "is a folder"},
+      {"--vgm s.vgm --frames 7000000", "--vgm: a VGM file holds at most 27 hours"},
   };
   for (const RefusedCase& c : cases) {
     SCOPED_TRACE(c.args);

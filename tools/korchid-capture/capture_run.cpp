@@ -91,6 +91,12 @@ std::string Preflight(const CaptureOptions& o) {
   if (o.video_path == kStandardOutput) {
     return "--video: an MP4 video cannot be streamed to standard output; name a file";
   }
+  if (!o.vgm_path.empty() &&
+      double(o.LastFrame()) / pc::timing::kFrameRate > double(host::VgmWriter::kMostSeconds)) {
+    return "--vgm: a VGM file holds at most " +
+           std::to_string(host::VgmWriter::kMostSeconds / 3600) + " hours of music; the run has " +
+           std::to_string(o.LastFrame()) + " frames (lower --frames)";
+  }
   if (o.wav_path == kStandardOutput && o.vgm_path == kStandardOutput) {
     return "--wav and --vgm cannot both go to standard output";
   }
