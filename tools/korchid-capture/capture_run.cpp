@@ -10,8 +10,8 @@
 #include "host/messages.h"
 #include "host/output_file.h"
 #include "host/progress.h"
-#include "host/termination.h"
 #include "host/sound_file.h"
+#include "host/termination.h"
 #include "host/vgm_writer.h"
 #include "pc/timing.h"
 #include "tools/korchid-capture/video_encoder.h"
@@ -101,8 +101,8 @@ std::string Preflight(const CaptureOptions& o) {
     return "--wav and --vgm cannot both go to standard output";
   }
   host::RunFiles files;
-  for (const auto& [option, path] : {std::pair{"--wav", &o.wav_path}, {"--vgm", &o.vgm_path},
-                                     {"--video", &o.video_path}}) {
+  for (const auto& [option, path] :
+       {std::pair{"--wav", &o.wav_path}, {"--vgm", &o.vgm_path}, {"--video", &o.video_path}}) {
     if (path->empty()) continue;
     if (std::string e = CheckFileTarget(o, option, *path); !e.empty()) return e;
     files.AddOutput(option, *path);
@@ -182,8 +182,8 @@ class Capture {
     progress_.Finish();
     if (!o_.wav_path.empty()) Check(wav_.Finish());
     if (!o_.vgm_path.empty()) {
-      const std::vector<uint8_t> vgm = vgm_.Finish(
-          chip_samples * pc::timing::kTimerClocksPerSample, {"K-ORCHID", "korchid-capture", ""});
+      const std::vector<uint8_t> vgm = vgm_.Finish(chip_samples * pc::timing::kTimerClocksPerSample,
+                                                   {"K-ORCHID", "korchid-capture", ""});
       Check(vgm_out_.Write(vgm.data(), vgm.size()));
     }
     if (video_) {
@@ -237,7 +237,7 @@ class Capture {
   host::SoundFile video_sound_;  // the video's sound, at the AAC track's rate
   host::VgmWriter vgm_;
   host::OutputFile vgm_out_;
-  host::OutputFile pictures_;      // the video's pictures, before the sound joins them
+  host::OutputFile pictures_;  // the video's pictures, before the sound joins them
   host::OutputFile video_out_;
   std::optional<VideoEncoder> video_;
   std::vector<uint8_t> png_bytes_;
@@ -295,9 +295,8 @@ ExitStatus RunCapture(const CaptureOptions& options, const ShowProgram& program)
     // The summary goes where it cannot mix with a WAV on the standard output.
     const bool streamed =
         options.wav_path == kStandardOutput || options.vgm_path == kStandardOutput;
-    std::fprintf(streamed ? stderr : stdout,
-                 "%s, %s of sound, %s written\n", count(result.frames, "frame").c_str(),
-                 count(result.samples, "sample").c_str(),
+    std::fprintf(streamed ? stderr : stdout, "%s, %s of sound, %s written\n",
+                 count(result.frames, "frame").c_str(), count(result.samples, "sample").c_str(),
                  count(int64_t(capture.files_written()), "file").c_str());
     return kDone;
   } catch (const CaptureFailure& failure) {

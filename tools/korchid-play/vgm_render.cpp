@@ -27,4 +27,3 @@ std::vector<uint8_t> RenderVgm(const std::vector<uint8_t>& module, const VgmSpan
   chip.SetWriteObserver(nullptr);
   return vgm.Finish(span.end_clock, {"K-ORCHID", "korchid-play", ""});
 }
-

@@ -14,4 +14,3 @@ struct VgmSpan {
 // The chip writes of the module from StartMusic until span.end_clock, as a VGM file in
 // memory; with a loop clock the file loops there.
 std::vector<uint8_t> RenderVgm(const std::vector<uint8_t>& module, const VgmSpan& span);
-
