@@ -5,7 +5,7 @@
 
 #include "host/screenshot_file.h"
 #include "host/sdl_host.h"
-#include "intro/driver.h"
+#include "intro/intro.h"
 
 namespace {
 

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "host/messages.h"
@@ -18,7 +19,7 @@ constexpr int kBarWidth = 24;
 
 // "0:07", "12:30", "2:03:04".
 std::string Duration(double seconds) {
-  const auto whole = int64_t(seconds + 0.5);
+  const auto whole = int64_t(std::llround(seconds));
   char text[32];
   if (whole >= 3600) {
     std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", (long long)(whole / 3600),

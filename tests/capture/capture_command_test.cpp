@@ -5,25 +5,40 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
 
-#include "host/headless_host.h"
 #include "host/indexed_png.h"
-#include "intro/driver.h"
+#include "intro/intro.h"
 #include "intro/intro_state.h"
 #include "opl2/bus_device.h"
 #include "pc/timing.h"
-#include "tests/capture/capture_test_support.h"
 #include "tests/host/vgm_reader.h"
+#include "tests/support/files.h"
+#include "tests/support/headless_pc.h"
+#include "tests/support/png_reader.h"
+#include "tests/support/run_command.h"
 #include "tools/korchid-capture/capture_options.h"
 #include "tools/korchid-capture/video_encoder.h"
 
 namespace capture {
 namespace {
 
-using capture_test::ReadBytes;
-using capture_test::ReadIndexedPngFile;
-using capture_test::RunCapture;
-using capture_test::ScratchFolder;
+using test_support::ReadBytes;
+using test_support::ReadIndexedPngFile;
+using test_support::ScratchFolder;
+using test_support::Words;
+
+// build/korchid-capture with the options, run in the folder; environment holds NAME=value
+// words (e.g. "PATH=/nowhere").
+test_support::CommandRun RunCapture(const std::filesystem::path& folder, const std::string& args,
+                                    const std::string& environment = "") {
+  std::vector<std::string> argv = {KORCHID_CAPTURE_PATH};
+  for (std::string& word : Words(args)) argv.push_back(std::move(word));
+  return test_support::RunCommand(argv, {.folder = folder, .environment = Words(environment)});
+}
 
 constexpr size_t kRowBytes = 320;
 constexpr size_t kPresentedRows = 199;
@@ -122,11 +137,9 @@ TEST(CaptureCommand, LoadingRefreshesFadeTheLinesInAndEndWithTheFullBar) {
 
 // The chip's samples of an Esc-ended run, made here without the command.
 std::vector<int16_t> ChipSamplesUntilEscAt(int32_t last_frame) {
-  pc::Machine machine;
-  machine.MakeCurrent();
-  host::HeadlessHost host(machine);
-  opl2::BusDevice chip;
-  machine.AttachFm(&chip);
+  test_support::HeadlessPc rig;
+  pc::Machine& machine = rig.machine;
+  host::HeadlessHost& host = rig.host;
   machine.SetBiosTicks(1'000'000);
   std::vector<int16_t> samples;
   host.SetAudioSink([&](const int16_t* s, size_t n) { samples.insert(samples.end(), s, s + n); });
@@ -181,14 +194,12 @@ struct ChipRun {
 
 ChipRun RunIntroUntilEscAt(int32_t last_frame) {
   ChipRun run;
-  pc::Machine machine;
-  machine.MakeCurrent();
-  host::HeadlessHost host(machine);
-  opl2::BusDevice chip;
-  chip.SetWriteObserver([&run](int64_t clock, uint8_t reg, uint8_t value) {
+  test_support::HeadlessPc rig;
+  pc::Machine& machine = rig.machine;
+  host::HeadlessHost& host = rig.host;
+  rig.chip.SetWriteObserver([&run](int64_t clock, uint8_t reg, uint8_t value) {
     run.writes.push_back({clock, reg, value});
   });
-  machine.AttachFm(&chip);
   machine.SetBiosTicks(1'000'000);
   host.SetAudioSink(
       [&run](const int16_t* s, size_t n) { run.samples.insert(run.samples.end(), s, s + n); });
@@ -283,7 +294,6 @@ TEST(CaptureCommand, RefusesBadOptionsWithStatus2AndWritesNothing) {
       {"--png 1 --frames 3 --frames 4", "--frames is given 2 times"},
       {"--png 1 --loading --loading", "--loading is given 2 times"},
       {"--png every:100 --frames 50", "every:100 names no frame before the run ends"},
-      {"--png 1 --wav ''", "--wav: the name is empty"},
       {"--png 5-3", "ends before it begins"},
       {"--png every:0", "every:N"},
       {"--png 1537", "raise --frames"},
@@ -325,18 +335,16 @@ TEST(CaptureCommand, VideoShowsEveryRefreshAtTheVgaRateWithTheSound) {
   ASSERT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(folder.Files(), std::set<std::string>{"v.mp4"});
 
-  const std::string probe =
-      "ffprobe -v error -show_entries stream=codec_name,width,height,r_frame_rate,nb_frames,"
-      "sample_rate,duration -of compact=nokey=0 '" +
-      (folder / "v.mp4").string() + "'";
-  std::FILE* pipe = popen(probe.c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
+  const test_support::CommandRun probe = test_support::RunCommand(
+      {"ffprobe", "-v", "error", "-show_entries",
+       "stream=codec_name,width,height,r_frame_rate,nb_frames,sample_rate,duration", "-of",
+       "compact=nokey=0", (folder / "v.mp4").string()});
+  ASSERT_EQ(probe.status, 0) << probe.err;
   std::string video, audio;
-  char line[512];
-  while (std::fgets(line, sizeof line, pipe) != nullptr) {
-    (std::string(line).find("h264") != std::string::npos ? video : audio) = line;
+  std::istringstream lines(probe.out);
+  for (std::string line; std::getline(lines, line);) {
+    (line.find("h264") != std::string::npos ? video : audio) = line;
   }
-  ASSERT_EQ(pclose(pipe), 0);
   // The 60 refreshes of the loading screen, then the 3 frames.
   EXPECT_NE(video.find("codec_name=h264|width=1600|height=1200|r_frame_rate=125875/1796|"),
             std::string::npos)

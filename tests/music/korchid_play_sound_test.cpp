@@ -15,7 +15,7 @@
 #include "music/module_image.h"
 #include "opl2/bus_device.h"
 #include "pc/timing.h"
-#include "tools/korchid-play/headless_player.h"
+#include "host/headless_player.h"
 #include "tools/korchid-play/wav_render.h"
 
 namespace {
@@ -61,7 +61,7 @@ Wav ReadWav(const std::string& path) {
 std::vector<int16_t> ChipSamples(int64_t count) {
   std::vector<int16_t> samples;
   opl2::BusDevice chip;
-  HeadlessPlayer player;
+  host::HeadlessPlayer player;
   player.AttachChip(&chip);
   player.host().SetAudioSink(
       [&](const int16_t* s, size_t n) { samples.insert(samples.end(), s, s + n); });

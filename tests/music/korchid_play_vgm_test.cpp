@@ -15,7 +15,7 @@
 #include "pc/timing.h"
 #include "tests/host/vgm_reader.h"
 #include "tests/music/fixture_module.h"
-#include "tools/korchid-play/headless_player.h"
+#include "host/headless_player.h"
 #include "tools/korchid-play/wav_render.h"
 
 namespace {
@@ -62,7 +62,7 @@ struct ChipWrite {
 std::vector<ChipWrite> WritesOnTheBus(const std::vector<uint8_t>& module, int64_t clocks) {
   std::vector<ChipWrite> writes;
   opl2::BusDevice chip;
-  HeadlessPlayer player;
+  host::HeadlessPlayer player;
   chip.SetWriteObserver([&](int64_t clock, uint8_t reg, uint8_t value) {
     writes.push_back({clock, player.machine().program_timer_interrupts(), reg, value});
   });

@@ -45,6 +45,7 @@ TEST(CommandLine, EveryMistakeIsNamedInOneLineWithStatus2) {
       {KORCHID_CAPTURE, {"--png", "every:100", "--frames", "50"}, "every:100 names no frame"},
       {KORCHID_CAPTURE, {"--wav", "a.wav", "--video", "a.wav"}, "name the same file"},
       {KORCHID_CAPTURE, {"--video", "-"}, "--video: an MP4 video cannot be streamed"},
+      {KORCHID_CAPTURE, {"--png", "1", "--wav", ""}, "--wav: the name is empty"},
       {KORCHID_PLAY, {"--seconds", "1e-9", "--wav", "x.wav", module}, "--seconds: \"1e-9\""},
       {KORCHID_PLAY, {"--wav", "", module}, "--wav: the name is empty"},
       {KORCHID_PLAY, {"--wav", "a.wav", "--wav", "b.wav", module}, "--wav is given 2 times"},

@@ -52,6 +52,7 @@ Started::Started(const std::vector<std::string>& command, const fs::path& folder
   err_ = stem + ".err";
   std::vector<std::string> words = command;
   std::vector<char*> argv;
+  argv.reserve(words.size() + 1);
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
   posix_spawn_file_actions_t actions;

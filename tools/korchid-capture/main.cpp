@@ -1,6 +1,6 @@
 // build/korchid-capture: the intro rendered on a virtual clock to pictures, sound and video.
 #include "host/command_line.h"
-#include "intro/driver.h"
+#include "intro/intro.h"
 #include "intro/intro_state.h"
 #include "tools/korchid-capture/capture_options.h"
 #include "tools/korchid-capture/capture_run.h"

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <numeric>
@@ -25,8 +26,8 @@ namespace {
 constexpr const char* kPictureFilter = "scale=1600:1200:flags=neighbor,format=yuv420p";
 
 // Starts the program with the given arguments; its standard input is stdin_fd when that is
-// not -1. Returns the process id, or -1.
-pid_t Spawn(const std::vector<std::string>& args, int stdin_fd, int close_fd) {
+// not -1, its error output is log_fd. Returns the process id, or -1.
+pid_t Spawn(const std::vector<std::string>& args, int stdin_fd, int close_fd, int log_fd) {
   std::vector<char*> argv;
   argv.reserve(args.size() + 1);
   for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
@@ -38,6 +39,7 @@ pid_t Spawn(const std::vector<std::string>& args, int stdin_fd, int close_fd) {
     posix_spawn_file_actions_addclose(&actions, stdin_fd);
   }
   if (close_fd != -1) posix_spawn_file_actions_addclose(&actions, close_fd);
+  if (log_fd != -1) posix_spawn_file_actions_adddup2(&actions, log_fd, STDERR_FILENO);
   pid_t pid = -1;
   const int status = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
@@ -59,6 +61,13 @@ std::string WaitFor(pid_t pid) {
   }
   if (WIFSIGNALED(status)) return "signal " + std::to_string(WTERMSIG(status));
   return "status " + std::to_string(status);
+}
+
+// The first line of what ffmpeg said: the cause, where later lines tell the consequences.
+std::string FirstLine(const std::string& said) {
+  const size_t start = said.find_first_not_of("\r\n");
+  if (start == std::string::npos) return {};
+  return said.substr(start, said.find_first_of("\r\n", start) - start);
 }
 
 bool WriteAll(int fd, const uint8_t* data, size_t size) {
@@ -94,8 +103,27 @@ std::string VideoEncoder::FrameRate() {
   return std::to_string(num / common) + "/" + std::to_string(den / common);
 }
 
+std::string VideoEncoder::Failed(const std::string& what, const std::string& end) {
+  // ffmpeg says little at -loglevel error: what it said waits in the pipe.
+  char bytes[4096];
+  ssize_t n = 0;
+  while ((n = read(log_read_, bytes, sizeof bytes)) > 0) said_.append(bytes, size_t(n));
+  const std::string cause = FirstLine(said_);
+  return what + " (" + end + ")" + (cause.empty() ? "" : ": " + cause);
+}
+
+std::string VideoEncoder::OpenLog() {
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) return "pipe: " + host::SystemError(errno);
+  log_read_ = fds[0];
+  log_write_ = fds[1];  // never blocks ffmpeg: what does not fit is lost
+  return {};
+}
+
 VideoEncoder::~VideoEncoder() {
   if (pipe_ != -1) close(pipe_);
+  if (log_read_ != -1) close(log_read_);
+  if (log_write_ != -1) close(log_write_);
   if (encoder_ != -1) {
     kill(encoder_, SIGTERM);
     WaitFor(encoder_);
@@ -104,6 +132,7 @@ VideoEncoder::~VideoEncoder() {
 
 std::string VideoEncoder::Start(const std::filesystem::path& pictures_path) {
   pictures_path_ = pictures_path;
+  if (std::string error = OpenLog(); !error.empty()) return error;
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) return "pipe: " + std::generic_category().message(errno);
   signal(SIGPIPE, SIG_IGN);  // an encoder that dies shows as a failed write instead
@@ -113,7 +142,7 @@ std::string VideoEncoder::Start(const std::filesystem::path& pictures_path) {
                     "-framerate", FrameRate(), "-i", "pipe:0",
                     "-vf", kPictureFilter, "-c:v", "libx264", "-preset", "ultrafast", "-crf", "18",
                     "-an", "-f", "mp4", pictures_path.string()},
-                   fds[0], fds[1]);
+                   fds[0], fds[1], log_write_);
   // clang-format on
   close(fds[0]);
   pipe_ = fds[1];
@@ -128,7 +157,13 @@ std::string VideoEncoder::AddPicture(const uint8_t* screen, const host::Dac& dac
   for (size_t i = 0; i < host::kPictureBytes; ++i)
     std::memcpy(&rgb_[i * 3], &colours[screen[i] * 3], 3);
   if (!WriteAll(pipe_, rgb_.data(), rgb_.size())) {
-    return "ffmpeg stopped taking pictures: " + host::SystemError(errno);
+    const std::string error = host::SystemError(errno);
+    close(pipe_);
+    pipe_ = -1;
+    const pid_t encoder = encoder_;
+    encoder_ = -1;
+    const std::string end = WaitFor(encoder);
+    return Failed("ffmpeg stopped taking pictures", end.empty() ? error : end);
   }
   return {};
 }
@@ -139,7 +174,7 @@ std::string VideoEncoder::EndPictures() {
   const pid_t encoder = encoder_;
   encoder_ = -1;
   const std::string end = WaitFor(encoder);
-  return end.empty() ? "" : "ffmpeg failed to encode the pictures (" + end + ")";
+  return end.empty() ? "" : Failed("ffmpeg failed to encode the pictures", end);
 }
 
 std::string VideoEncoder::Finish(const std::filesystem::path& wav_path, int64_t first_sample,
@@ -153,11 +188,11 @@ std::string VideoEncoder::Finish(const std::filesystem::path& wav_path, int64_t 
                              "-map", "0:v:0", "-map", "1:a:0", "-c:v", "copy",
                              "-af", cut, "-c:a", "aac", "-b:a", "192k", "-ar", std::to_string(kSoundRate),
                              "-movflags", "+faststart", "-f", "mp4", video_path.string()},
-                            -1, -1);
+                            -1, -1, log_write_);
   // clang-format on
   if (muxer == -1) return ffmpeg_ + ": cannot be started";
   const std::string end = WaitFor(muxer);
-  return end.empty() ? "" : "ffmpeg failed to join the sound to the pictures (" + end + ")";
+  return end.empty() ? "" : Failed("ffmpeg failed to join the sound to the pictures", end);
 }
 
 }  // namespace capture

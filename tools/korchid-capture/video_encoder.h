@@ -23,6 +23,7 @@ class VideoEncoder {
   // The VGA's refresh rate as a fraction for ffmpeg: "125875/1796" (70.086 Hz).
   static std::string FrameRate();
 
+  // ffmpeg's own messages are kept: the first of them completes a failure's message.
   explicit VideoEncoder(std::string ffmpeg) : ffmpeg_(std::move(ffmpeg)) {}
   VideoEncoder(const VideoEncoder&) = delete;
   VideoEncoder& operator=(const VideoEncoder&) = delete;
@@ -39,8 +40,12 @@ class VideoEncoder {
 
  private:
   std::string EndPictures();
+  std::string OpenLog();
+  std::string Failed(const std::string& what, const std::string& end);
 
   std::string ffmpeg_;
+  int log_read_ = -1, log_write_ = -1;  // ffmpeg's error output
+  std::string said_;
   pid_t encoder_ = -1;
   int pipe_ = -1;
   std::filesystem::path pictures_path_;

@@ -2,7 +2,7 @@
 
 #include "host/vgm_writer.h"
 #include "opl2/bus_device.h"
-#include "tools/korchid-play/headless_player.h"
+#include "host/headless_player.h"
 
 std::vector<uint8_t> RenderVgm(const std::vector<uint8_t>& module, const VgmSpan& span) {
   host::VgmWriter vgm;
@@ -16,7 +16,7 @@ std::vector<uint8_t> RenderVgm(const std::vector<uint8_t>& module, const VgmSpan
     }
     vgm.Write(clock, reg, value);
   });
-  HeadlessPlayer player;
+  host::HeadlessPlayer player;
   player.AttachChip(&chip);
   player.Start(module);
   // The writes at the end clock itself still reach the chip: run one sample past it.

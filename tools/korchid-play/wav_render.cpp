@@ -2,16 +2,15 @@
 
 #include <algorithm>
 
+#include "host/headless_player.h"
 #include "host/progress.h"
-
 #include "music/player_state.h"
 #include "opl2/bus_device.h"
-#include "tools/korchid-play/headless_player.h"
 
 std::vector<int64_t> SongLoopClocks(const std::vector<uint8_t>& module, double max_seconds,
                                     size_t loops) {
-  SilentChip chip;
-  HeadlessPlayer player;
+  host::SilentChip chip;
+  host::HeadlessPlayer player;
   player.AttachChip(&chip);
   player.Start(module);
   pc::Machine& machine = player.machine();
@@ -41,7 +40,7 @@ std::optional<std::string> RenderWav(const std::vector<uint8_t>& module, int64_t
                                      host::SoundFile& wav, bool quiet) {
   wav.Announce(samples);
   opl2::BusDevice chip;
-  HeadlessPlayer player;
+  host::HeadlessPlayer player;
   player.AttachChip(&chip);
   std::string error;
   player.host().SetAudioSink([&](const int16_t* data, size_t count) {

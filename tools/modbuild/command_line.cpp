@@ -20,21 +20,21 @@ constexpr const char* kFooter =
 
 std::unique_ptr<CLI::App> BuildCommandLine(BuildOptions& o) {
   auto app = host::MakeCommandLine("korchid-modbuild", kAbout, kFooter);
-  app->add_option("SCORE", o.scorePath, "the score, a text file")
+  app->add_option("SCORE", o.score_path, "the score, a text file")
       ->required()
       ->type_name("")
       ->check(host::FileName("the score's file name"));
-  app->add_option("--expect-bytes", o.expectedBytes,
+  app->add_option("--expect-bytes", o.expected_bytes,
                   "refuse the score unless the module has exactly N bytes")
       ->type_name("N")
       ->check(host::WholeNumber(1, kLargestModule, "a module length in bytes"));
-  app->add_option("--bin", o.binPath, "write the module as a raw file")
+  app->add_option("--bin", o.bin_path, "write the module as a raw file")
       ->type_name("FILE")
       ->check(host::FileName("a file name for the module"));
-  app->add_option("--cpp", o.cppPath, "write the module as a C++ source defining ModuleImage")
+  app->add_option("--cpp", o.cpp_path, "write the module as a C++ source defining ModuleImage")
       ->type_name("FILE")
       ->check(host::FileName("a file name for the C++ source"));
-  app->add_flag("--tracks", o.listTracks, "list each track's events and bytes");
+  app->add_flag("--tracks", o.list_tracks, "list each track's events and bytes");
   return app;
 }
 

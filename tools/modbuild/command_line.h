@@ -10,9 +10,9 @@
 namespace modbuild {
 
 struct BuildOptions {
-  std::string scorePath, binPath, cppPath;
-  int64_t expectedBytes = 0;  // 0: any length
-  bool listTracks = false;
+  std::string score_path, bin_path, cpp_path;
+  int64_t expected_bytes = 0;  // 0: any length
+  bool list_tracks = false;
 };
 
 // Every option of the program and what it means; reading the command line fills `options`.

@@ -44,30 +44,31 @@ int main(int argc, char** argv) {
 
   host::ExitCleanlyOnSignals();
   host::RunFiles files;
-  files.AddInput("score", options.scorePath);
-  if (!options.binPath.empty()) files.AddOutput("--bin", options.binPath);
-  if (!options.cppPath.empty()) files.AddOutput("--cpp", options.cppPath);
+  files.AddInput("score", options.score_path);
+  if (!options.bin_path.empty()) files.AddOutput("--bin", options.bin_path);
+  if (!options.cpp_path.empty()) files.AddOutput("--cpp", options.cpp_path);
   if (const std::string clash = files.Clash(); !clash.empty()) {
     host::Complain(clash);
     return host::kBadUsage;
   }
   // Both outputs are opened first, so that a folder that cannot take them is found at once.
   host::OutputFile bin, cpp;
-  for (auto [file, path] : {std::pair{&bin, &options.binPath}, std::pair{&cpp, &options.cppPath}}) {
+  for (auto [file, path] :
+       {std::pair{&bin, &options.bin_path}, std::pair{&cpp, &options.cpp_path}}) {
     if (path->empty()) continue;
     if (std::string error = file->Open(*path); !error.empty()) {
       host::Complain(error);
       return host::kFailed;
     }
   }
-  const host::InputFile score = host::ReadInputFile(options.scorePath, kLargestScore, "a score");
+  const host::InputFile score = host::ReadInputFile(options.score_path, kLargestScore, "a score");
   if (!score.error.empty()) {
     host::Complain(score.error);
     return score.too_large ? host::kBadUsage : host::kFailed;
   }
   const std::string text(score.bytes.begin(), score.bytes.end());
   if (text.find_first_not_of(" \t\r\n") == std::string::npos) {
-    host::Complain(options.scorePath + ": the score is empty");
+    host::Complain(options.score_path + ": the score is empty");
     return host::kBadUsage;
   }
 
@@ -75,34 +76,34 @@ int main(int argc, char** argv) {
   try {
     module = modbuild::PackModule(modbuild::ReadScore(text));
   } catch (const modbuild::ScoreError& error) {
-    host::Complain(options.scorePath + (error.line > 0 ? ":" + std::to_string(error.line) : "") +
+    host::Complain(options.score_path + (error.line > 0 ? ":" + std::to_string(error.line) : "") +
                    ": error: " + error.what());
     return host::kBadUsage;
   }
 
-  if (options.listTracks) ListTracks(module);
+  if (options.list_tracks) ListTracks(module);
   const int64_t size = static_cast<int64_t>(module.bytes.size());
-  std::printf("%s: module of %lld bytes", options.scorePath.c_str(), (long long)size);
-  if (options.expectedBytes > 0 && size != options.expectedBytes) {
-    const int64_t difference = size - options.expectedBytes;
+  std::printf("%s: module of %lld bytes", options.score_path.c_str(), (long long)size);
+  if (options.expected_bytes > 0 && size != options.expected_bytes) {
+    const int64_t difference = size - options.expected_bytes;
     std::printf("\n");
-    host::Complain(options.scorePath + ": error: the module must have " +
-                   std::to_string(options.expectedBytes) + " bytes; the score yields " +
+    host::Complain(options.score_path + ": error: the module must have " +
+                   std::to_string(options.expected_bytes) + " bytes; the score yields " +
                    std::to_string(difference > 0 ? difference : -difference) +
                    (difference > 0 ? " too many" : " too few"));
     return host::kBadUsage;
   }
-  if (options.expectedBytes > 0) {
-    std::printf(", exactly the %lld it must have\n", (long long)options.expectedBytes);
+  if (options.expected_bytes > 0) {
+    std::printf(", exactly the %lld it must have\n", (long long)options.expected_bytes);
   } else {
     std::printf("\n");
   }
   std::fflush(stdout);
 
   std::string error;
-  if (!options.binPath.empty()) error = modbuild::WriteBinary(bin, module.bytes);
-  if (error.empty() && !options.cppPath.empty()) {
-    error = modbuild::WriteImageSource(cpp, module.bytes, FileName(options.scorePath));
+  if (!options.bin_path.empty()) error = modbuild::WriteBinary(bin, module.bytes);
+  if (error.empty() && !options.cpp_path.empty()) {
+    error = modbuild::WriteImageSource(cpp, module.bytes, FileName(options.score_path));
   }
   if (!error.empty()) {
     host::Complain(error);

@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr size_t kLargestStream = size_t(64) << 20;
+constexpr size_t kLargestStream = size_t(16) << 20;
 constexpr double kChipRate = 3579545.0 / 72;
 
 // Reads the stream with handlers, saying where it goes wrong; true when it is whole.

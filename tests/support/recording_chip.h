@@ -1,17 +1,17 @@
-// An FM device that records every port access instead of making sound.
+// An FM device that records every port access and makes no sound.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
-#include "pc/machine.h"
+#include "host/headless_player.h"
 
 struct RegisterWrite {
   uint8_t reg, value;
   bool operator==(const RegisterWrite&) const = default;
 };
 
-class RecordingChip final : public pc::FmDevice {
+class RecordingChip final : public host::SilentChip {
  public:
   enum class Access : uint8_t { kAddress, kData, kStatus };
   struct PortAccess {
@@ -27,9 +27,6 @@ class RecordingChip final : public pc::FmDevice {
   uint8_t ReadStatus() override {
     accesses_.push_back({Access::kStatus, status_});
     return status_;
-  }
-  void Generate(int16_t* out, size_t count) override {
-    for (size_t i = 0; i < count; ++i) out[i] = 0;
   }
 
   const std::vector<PortAccess>& accesses() const { return accesses_; }

@@ -1,14 +1,15 @@
-// A machine with a recording chip on a virtual clock, and the player on it.
+// The real headless player (host/headless_player.h) with a recording chip on its FM ports,
+// and what the player's tests look at: the services it called, the timer bytes it wrote,
+// the register writes and the pitches they set.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "host/headless_host.h"
+#include "host/headless_player.h"
 #include "music/player_state.h"
-#include "pc/machine.h"
-#include "tests/music/recording_chip.h"
+#include "tests/support/recording_chip.h"
 
 class PlayerHarness {
  public:
@@ -16,11 +17,13 @@ class PlayerHarness {
   explicit PlayerHarness(bool attach_chip = true, uint8_t chip_status = 0x00);
   // Stops the music if a test left it playing.
   ~PlayerHarness();
+  PlayerHarness(const PlayerHarness&) = delete;
+  PlayerHarness& operator=(const PlayerHarness&) = delete;
 
   // Zeroes the player's variables as a program start does, then StartMusic.
-  void Start(const std::vector<uint8_t>& module);
-  void Stop();
-  bool playing() const { return playing_; }
+  void Start(const std::vector<uint8_t>& module) { player.Start(module); }
+  void Stop() { player.Stop(); }
+  bool playing() const { return player.playing(); }
   // Passes virtual time until n more timer interrupts have reached the player's handler.
   void RunInterrupts(int n);
 
@@ -33,14 +36,13 @@ class PlayerHarness {
   PlayerState& state() { return *ActiveState; }
   ChannelState& channel(int c) { return ActiveState->channels[c]; }
 
-  pc::Machine machine;
-  host::HeadlessHost host{machine};
-  RecordingChip chip;
+  RecordingChip chip;               // before the player: it outlives the player's last writes
   std::vector<std::string> events;  // services called and bytes written to port 40h, in order
-  std::vector<uint8_t> module;
+  host::HeadlessPlayer player;
+  pc::Machine& machine = player.machine();
+  host::HeadlessHost& host = player.host();
 
  private:
-  bool playing_ = false;
   size_t writes_taken_ = 0;
   size_t pitch_writes_taken_ = 0;
 };

@@ -6,13 +6,14 @@
 
 #include "host/screenshot_file.h"
 #include "pc/machine.h"
-#include "tests/capture/capture_test_support.h"
+#include "tests/support/files.h"
+#include "tests/support/png_reader.h"
 
-namespace capture {
+namespace host {
 namespace {
 
-using capture_test::ReadIndexedPngFile;
-using capture_test::ScratchFolder;
+using test_support::ReadIndexedPngFile;
+using test_support::ScratchFolder;
 
 TEST(IndexedPng, WidensSixBitLevelsWithRounding) {
   const std::pair<uint8_t, uint8_t> levels[] = {{0, 0},    {1, 4},    {2, 8},   {31, 125},
@@ -78,4 +79,4 @@ TEST(Screenshot, SavesTheScreenWithTheDacsPalette) {
 }
 
 }  // namespace
-}  // namespace capture
+}  // namespace host

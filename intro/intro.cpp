@@ -1,12 +1,16 @@
-#include "intro/driver.h"
+#include "intro/intro.h"
 
-#include "intro/frame_loop.h"
 #include "intro/intro_state.h"
-#include "intro/startup.h"
 #include "music/module_image.h"
 #include "music/player.h"
 
 void RunIntro() {
+  StartIntro();
+  RunFrameLoop();
+  EndIntro();
+}
+
+void StartIntro() {
   // A DOS program starts with all its variables zero; so does every run here.
   ClearIntroGlobals();
   ClearPlayerGlobals();
@@ -24,9 +28,9 @@ void RunIntro() {
   BuildWaveTables();
   GenerateHeightField();
   DrawTitleLines();
+}
 
-  RunFrameLoop();
-
+void EndIntro() {
   ReleaseImages();
   StopMusic();
   SetVideoMode(kTextMode);

@@ -14,7 +14,7 @@ ptrdiff_t IndexOf(const std::vector<std::string>& trace, const std::string& even
   return it == trace.end() ? -1 : it - trace.begin();
 }
 
-TEST(Driver, StartUpAndShutdownInOrder) {
+TEST(RunIntro, StartUpAndShutdownInOrder) {
   const std::vector<std::string>& trace = ShortShow().trace;
   ASSERT_GE(trace.size(), 6u);
   EXPECT_EQ(trace[0], "mode 13");
@@ -40,7 +40,7 @@ TEST(Driver, StartUpAndShutdownInOrder) {
   }
 }
 
-TEST(Driver, EscIsSeenOnlyAsTheLatestKey) {
+TEST(RunIntro, EscIsSeenOnlyAsTheLatestKey) {
   constexpr uint8_t kEnterPress = 0x1C;
   struct Case {
     const char* what;
@@ -73,7 +73,7 @@ TEST(Driver, EscIsSeenOnlyAsTheLatestKey) {
   }
 }
 
-TEST(Driver, RefusedImageStopsWithStatus203InGraphicsMode) {
+TEST(RunIntro, RefusedImageStopsWithStatus203InGraphicsMode) {
   for (int block : {1, 2}) {
     SCOPED_TRACE(block);
     ShowOptions options;

@@ -1,10 +1,9 @@
-#include "music/lifecycle.h"
+#include "music/player.h"
 
 #include <cstring>
 
 #include "music/module_format.h"
 #include "music/opl_io.h"
-#include "music/player.h"
 #include "music/player_state.h"
 #include "music/sequencer.h"
 #include "pc/pc.h"
@@ -17,13 +16,30 @@ constexpr uint16_t kPlayDivisor = 0x5D37;
 // Written back at stop whatever rate the module set last (65,535, not the BIOS's 65,536).
 constexpr uint16_t kStopDivisor = 0xFFFF;
 
-// Only the count is written, low byte first: the timer keeps the mode the BIOS gave it.
+}  // namespace
+
+SongRecordFields SongRecord;
+uint8_t ChipPresent;
+pc::InterruptHandler SavedTimerVector;
+const uint8_t* ActiveModule;
+PlayerState* ActiveState;
+BreakRequest PendingBreak;
+uint8_t DepthShadow;
+
+void ClearPlayerGlobals() {
+  SongRecord = SongRecordFields{};
+  ChipPresent = 0;
+  SavedTimerVector = nullptr;
+  ActiveModule = nullptr;
+  ActiveState = nullptr;
+  PendingBreak = BreakRequest{};
+  DepthShadow = 0;
+}
+
 void WriteTimerDivisor(uint16_t divisor) {
   pc::Out(pc::kPitChannel0, uint8_t(divisor & 0xFF));
   pc::Out(pc::kPitChannel0, uint8_t(divisor >> 8));
 }
-
-}  // namespace
 
 void LocateTracks(const uint8_t* module, PlayerState* state) {
   using namespace module_layout;
@@ -34,7 +50,7 @@ void LocateTracks(const uint8_t* module, PlayerState* state) {
   for (uint16_t t = 0; t < track_count; ++t) {
     const uint16_t number = ReadWord(module, offset);
     offset = uint16_t(offset + 2);
-    state->TrackStart[number] = offset;
+    state->track_start[number] = offset;
     // No length and no end marker: the stream ends once its rows reach 64.
     for (unsigned rows = 0; rows < kRowsPerPattern;) {
       const uint8_t b = module[offset];

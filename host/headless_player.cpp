@@ -1,8 +1,10 @@
-#include "tools/korchid-play/headless_player.h"
+#include "host/headless_player.h"
 
 #include <algorithm>
 
 #include "music/player.h"
+
+namespace host {
 
 HeadlessPlayer::HeadlessPlayer() { machine_.MakeCurrent(); }
 
@@ -33,3 +35,5 @@ void HeadlessPlayer::RunUntilInterrupt(int64_t count) {
 }
 
 void SilentChip::Generate(int16_t* out, size_t count) { std::fill_n(out, count, int16_t{0}); }
+
+}  // namespace host

@@ -1,12 +1,9 @@
-#include "tests/music/player_harness.h"
+#include "tests/support/player_harness.h"
 
 #include <cstdio>
 
-#include "music/player.h"
-
 PlayerHarness::PlayerHarness(bool attach_chip, uint8_t chip_status) : chip(chip_status) {
-  machine.MakeCurrent();
-  if (attach_chip) machine.AttachFm(&chip);
+  if (attach_chip) player.AttachChip(&chip);
   machine.SetEventHook([this](const std::string& event) { events.push_back(event); });
   machine.SetPortWriteObserver([this](uint16_t port, uint8_t value) {
     if (port != pc::kPitChannel0) return;
@@ -17,33 +14,15 @@ PlayerHarness::PlayerHarness(bool attach_chip, uint8_t chip_status) : chip(chip_
 }
 
 PlayerHarness::~PlayerHarness() {
-  if (playing_) Stop();
+  if (player.playing()) player.Stop();
   machine.SetEventHook(nullptr);
   machine.SetPortWriteObserver(nullptr);
-  machine.AttachFm(nullptr);
-}
-
-void PlayerHarness::Start(const std::vector<uint8_t>& bytes) {
-  machine.MakeCurrent();
-  module = bytes;
-  ClearPlayerGlobals();
-  StartMusic(module.data(), uint16_t(module.size()));
-  playing_ = true;
-}
-
-void PlayerHarness::Stop() {
-  machine.MakeCurrent();
-  StopMusic();
-  playing_ = false;
+  player.AttachChip(nullptr);
 }
 
 void PlayerHarness::RunInterrupts(int n) {
-  machine.MakeCurrent();
-  const int64_t target = machine.program_timer_interrupts() + n;
-  // An interrupt runs once the sample at or after its clock is produced; two samples past
-  // it make sure, and the next interrupt is thousands of clocks later.
-  while (machine.program_timer_interrupts() < target)
-    host.AdvanceTo(machine.next_timer_interrupt_clock() + 2 * pc::timing::kTimerClocksPerSample);
+  machine.MakeCurrent();  // a test may hold two harnesses
+  player.RunUntilInterrupt(machine.program_timer_interrupts() + n);
 }
 
 std::vector<RegisterWrite> PlayerHarness::TakeWrites() {

@@ -7,6 +7,8 @@
 #include "host/headless_host.h"
 #include "pc/machine.h"
 
+namespace host {
+
 class HeadlessPlayer {
  public:
   HeadlessPlayer();
@@ -19,17 +21,18 @@ class HeadlessPlayer {
   // Zeroes the player's variables, as a program's start does, then StartMusic.
   void Start(const std::vector<uint8_t>& module);
   void Stop();
+  bool playing() const { return playing_; }
   // Passes time until the player's handler has run `count` times since the start.
   void RunUntilInterrupt(int64_t count);
   // Passes time by whole chip samples; the chip's output goes to the sink, if any.
   void RenderSamples(int64_t count) { host_.AdvanceSamples(count); }
 
   pc::Machine& machine() { return machine_; }
-  host::HeadlessHost& host() { return host_; }
+  HeadlessHost& host() { return host_; }
 
  private:
   pc::Machine machine_;
-  host::HeadlessHost host_{machine_};
+  HeadlessHost host_{machine_};
   std::vector<uint8_t> module_;
   bool playing_ = false;
 };
@@ -42,3 +45,5 @@ class SilentChip : public pc::FmDevice {
   uint8_t ReadStatus() override { return 0x00; }
   void Generate(int16_t* out, size_t count) override;
 };
+
+}  // namespace host

@@ -3,12 +3,11 @@
 
 #include <algorithm>
 
-#include "music/lifecycle.h"
 #include "music/opl_io.h"
 #include "music/player.h"
 #include "music/player_state.h"
 #include "tests/music/fixture_module.h"
-#include "tests/music/player_harness.h"
+#include "tests/support/player_harness.h"
 
 namespace {
 
@@ -99,11 +98,11 @@ TEST(StartMusic, LocatesEveryStoredTrackByWalkingTheStreams) {
   // Stored in increasing number: 0 (1 byte), 5 (4 bytes), 575 (2 bytes), after the track
   // table of one pattern and the track count.
   const uint16_t first = 1072 + 18 + 2 + 2;
-  EXPECT_EQ(h.state().TrackStart[0], first);
-  EXPECT_EQ(h.state().TrackStart[5], first + 1 + 2);
-  EXPECT_EQ(h.state().TrackStart[575], first + 1 + 2 + 4 + 2);
+  EXPECT_EQ(h.state().track_start[0], first);
+  EXPECT_EQ(h.state().track_start[5], first + 1 + 2);
+  EXPECT_EQ(h.state().track_start[575], first + 1 + 2 + 4 + 2);
   int stored = 0;
-  for (uint16_t start : h.state().TrackStart) stored += start != 0;
+  for (uint16_t start : h.state().track_start) stored += start != 0;
   EXPECT_EQ(stored, 3);
   h.Stop();
 }
