@@ -1,4 +1,4 @@
-#include "tools/korchid-capture/show_recorder.h"
+#include "host/show_recorder.h"
 
 #include <algorithm>
 #include <optional>
@@ -7,15 +7,15 @@
 #include "host/headless_host.h"
 #include "opl2/bus_device.h"
 
-namespace capture {
+namespace host {
 namespace {
 
 // The screen and the DAC as they stood at one moment.
 struct ScreenState {
-  std::vector<uint8_t> screen = std::vector<uint8_t>(host::kPictureBytes);
-  host::Dac dac{};
+  std::vector<uint8_t> screen = std::vector<uint8_t>(kPictureBytes);
+  Dac dac{};
   void Take(const pc::Machine& machine) {
-    std::copy_n(machine.screen(), host::kPictureBytes, screen.begin());
+    std::copy_n(machine.screen(), kPictureBytes, screen.begin());
     dac = machine.dac();
   }
 };
@@ -108,7 +108,7 @@ RecordingResult RecordShow(const ShowProgram& program, const RecordingPlan& plan
                            const PictureSink& on_picture, const AudioSink& on_audio) {
   pc::Machine machine;
   machine.MakeCurrent();
-  host::HeadlessHost host(machine);
+  HeadlessHost host(machine);
   opl2::BusDevice chip;
   chip.SetWriteObserver(plan.on_chip_write);
   machine.AttachFm(&chip);
@@ -132,4 +132,4 @@ RecordingResult RecordShow(const ShowProgram& program, const RecordingPlan& plan
   return result;
 }
 
-}  // namespace capture
+}  // namespace host

@@ -15,7 +15,7 @@
 
 #include "host/indexed_png.h"
 
-namespace capture {
+namespace host {
 
 // What the recorder needs to know of the program it runs.
 struct ShowProgram {
@@ -41,7 +41,7 @@ struct Picture {
   int64_t number = 0;    // loading: the retrace that began it (1 = first); show: the frame
   int64_t retrace = 0;   // the retrace at which the refresh began
   const uint8_t* screen = nullptr;  // 64,000 bytes
-  const host::Dac* dac = nullptr;
+  const Dac* dac = nullptr;
   const FrameMemory* memory = nullptr;  // for the frames that RecordingPlan asks it of
 };
 
@@ -68,4 +68,4 @@ using AudioSink = std::function<void(const int16_t* samples, size_t count)>;
 RecordingResult RecordShow(const ShowProgram& program, const RecordingPlan& plan,
                            const PictureSink& on_picture, const AudioSink& on_audio);
 
-}  // namespace capture
+}  // namespace host
