@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "host/headless_player.h"
 #include "music/module_image.h"
 #include "opl2/bus_device.h"
 #include "pc/timing.h"
-#include "host/headless_player.h"
 #include "tools/korchid-play/wav_render.h"
 
 namespace {

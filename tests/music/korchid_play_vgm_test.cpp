@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "host/headless_player.h"
 #include "opl2/bus_device.h"
 #include "pc/timing.h"
 #include "tests/host/vgm_reader.h"
 #include "tests/music/fixture_module.h"
-#include "host/headless_player.h"
 #include "tools/korchid-play/wav_render.h"
 
 namespace {

@@ -1,8 +1,8 @@
 #include "tools/korchid-play/vgm_render.h"
 
+#include "host/headless_player.h"
 #include "host/vgm_writer.h"
 #include "opl2/bus_device.h"
-#include "host/headless_player.h"
 
 std::vector<uint8_t> RenderVgm(const std::vector<uint8_t>& module, const VgmSpan& span) {
   host::VgmWriter vgm;
