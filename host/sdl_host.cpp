@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include "host/audio_device.h"
 #include "host/crt_scaler.h"
 #include "opl2/bus_device.h"
 
@@ -147,7 +148,7 @@ class SdlHost final : public pc::Host {
 
   ~SdlHost() override {
     StopClock();
-    if (audio_ != 0) SDL_CloseAudioDevice(audio_);
+    audio_.Close();
     SDL_FreeSurface(staging_);
     if (window_) SDL_DestroyWindow(window_);
   }
@@ -170,24 +171,8 @@ class SdlHost final : public pc::Host {
     return true;
   }
 
-  // Opens the audio device at the chip's own rate; SDL resamples it to the device's rate
-  // with its band-limited resampler. Returns false when there is no device.
-  bool OpenAudio(opl2::BusDevice& chip) {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
-    SDL_AudioSpec want{};
-    want.freq = 49716;
-    want.format = AUDIO_S16SYS;
-    want.channels = 1;
-    want.samples = 512;
-    want.callback = &SdlHost::AudioCallback;
-    want.userdata = this;
-    SDL_AudioSpec have{};
-    audio_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-    if (audio_ == 0) return false;
-    machine_.AttachFm(&chip);
-    SDL_PauseAudioDevice(audio_, 0);
-    return true;
-  }
+  // Returns false when there is no sound device.
+  bool OpenAudio(opl2::BusDevice& chip) { return audio_.Open(machine_, chip, nullptr).empty(); }
 
   // Without sound the timer interrupts still come, from a thread on the monotonic clock.
   void StartClock() {
@@ -215,10 +200,7 @@ class SdlHost final : public pc::Host {
     clock_thread_.join();
   }
 
-  void CloseAudio() {
-    if (audio_ != 0) SDL_CloseAudioDevice(audio_);  // waits for a running callback
-    audio_ = 0;
-  }
+  void CloseAudio() { audio_.Close(); }
 
   uint8_t ReadInputStatus(bool polling) override {
     const int64_t now = ToTimerClocks(Clock::now() - start_);
@@ -235,26 +217,6 @@ class SdlHost final : public pc::Host {
   }
 
  private:
-  static void AudioCallback(void* self, Uint8* stream, int bytes) {
-    auto* host = static_cast<SdlHost*>(self);
-    auto* samples = reinterpret_cast<int16_t*>(stream);
-    const size_t count = size_t(bytes) / sizeof(int16_t);
-    host->machine_.RenderAudio(samples, count);
-    host->BlockDc(samples, count);
-  }
-
-  // The sound card's output is AC-coupled: its capacitor takes away the offset that the
-  // chip's one-sided waveforms leave (a first-order high-pass at about 5 Hz).
-  void BlockDc(int16_t* samples, size_t count) {
-    constexpr float kPole = 0.99937f;
-    for (size_t i = 0; i < count; ++i) {
-      const float x = samples[i];
-      dc_out_ = x - dc_in_ + kPole * dc_out_;
-      dc_in_ = x;
-      samples[i] = int16_t(std::clamp(dc_out_, -32768.0f, 32767.0f));
-    }
-  }
-
   // Start of a vertical retrace: show the frame that was just scanned and read the keys.
   void Refresh() {
     if (window_) ShowScreen();
@@ -336,8 +298,7 @@ class SdlHost final : public pc::Host {
   SDL_Surface* last_surface_ = nullptr;
   int last_w_ = 0, last_h_ = 0;
   CrtScaler scaler_;
-  SDL_AudioDeviceID audio_ = 0;
-  float dc_in_ = 0, dc_out_ = 0;
+  AudioDevice audio_;
   RawTerminal terminal_;
 
   std::thread clock_thread_;

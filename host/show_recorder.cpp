@@ -110,6 +110,7 @@ RecordingResult RecordShow(const ShowProgram& program, const RecordingPlan& plan
   machine.MakeCurrent();
   HeadlessHost host(machine);
   opl2::BusDevice chip;
+  chip.SetWriteObserver(plan.on_chip_write);
   machine.AttachFm(&chip);
   machine.SetBiosTicks(plan.bios_ticks);
 

@@ -49,6 +49,8 @@ struct RecordingPlan {
   int64_t last_frame = 1;   // Esc is pressed so that this is the last frame drawn
   uint32_t bios_ticks = 0;  // the time of day at power-on
   std::function<bool(int64_t frame)> keep_memory;  // may be empty
+  // Sees every register write to the FM chip with its time in timer clocks; may be empty.
+  std::function<void(int64_t clock, uint8_t reg, uint8_t value)> on_chip_write;
 };
 
 struct RecordingResult {

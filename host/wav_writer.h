@@ -11,8 +11,6 @@
 
 namespace host {
 
-constexpr uint32_t kChipSampleRate = 49716;  // the FM chip's 49,715.9 Hz, as WAV states it
-
 class WavWriter {
  public:
   // Each returns an empty string on success, else what went wrong; after a failure every

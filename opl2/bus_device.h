@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 
 #include "opl2/chip.h"
 #include "pc/machine.h"
@@ -28,6 +29,7 @@ class BusDevice final : public pc::FmDevice {
 
   void WriteData(uint8_t value) override {
     Access();
+    if (write_observer_) write_observer_(bus_clock_, address_, value);
     // The timers only affect the status port, so they act at once.
     if (address_ >= 0x02 && address_ <= 0x04)
       chip_.Write(address_, value);
@@ -58,6 +60,11 @@ class BusDevice final : public pc::FmDevice {
   }
 
   Chip& chip() { return chip_; }
+
+  // Sees every register write with its bus time in timer clocks, as it is made (to record
+  // the music as a register log).
+  using WriteObserver = std::function<void(int64_t clock, uint8_t reg, uint8_t value)>;
+  void SetWriteObserver(WriteObserver observer) { write_observer_ = std::move(observer); }
 
  private:
   struct Write {
@@ -93,6 +100,7 @@ class BusDevice final : public pc::FmDevice {
   std::array<Write, kQueueSize> pending_{};
   size_t pending_head_ = 0;
   size_t pending_count_ = 0;
+  WriteObserver write_observer_;
 };
 
 }  // namespace opl2

@@ -2,10 +2,11 @@
 # Installs the Debian packages the project needs, when any is missing (as root or with sudo).
 set -euo pipefail
 
-packages=(cmake ninja-build g++ pkg-config libsdl2-dev libpng-dev libgtest-dev googletest
-          libbenchmark-dev libcli11-dev)
-# Optional tools: video capture, the fuzzers, the checkers, and Xvfb for the window test.
-optional=(ffmpeg clang libclang-rt-dev clang-tidy clang-format xvfb xdotool imagemagick)
+packages=(cmake ninja-build g++ pkg-config libsdl2-dev libpng-dev libsoxr-dev libgtest-dev
+          googletest libbenchmark-dev libcli11-dev)
+# Optional tools: video capture, the fuzzers, the checkers, Xvfb for the window test, and
+# sox to measure the sound files.
+optional=(ffmpeg sox clang libclang-rt-dev clang-tidy clang-format xvfb xdotool imagemagick)
 [ "${KORCHID_MINIMAL:-0}" = 1 ] && optional=()
 
 missing=()

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -12,10 +13,14 @@
 #include "host/indexed_png.h"
 #include "intro/intro.h"
 #include "intro/intro_state.h"
+#include "opl2/bus_device.h"
+#include "pc/timing.h"
+#include "tests/host/vgm_reader.h"
 #include "tests/support/files.h"
 #include "tests/support/headless_pc.h"
 #include "tests/support/png_reader.h"
 #include "tests/support/run_command.h"
+#include "tools/korchid-capture/capture_options.h"
 #include "tools/korchid-capture/video_encoder.h"
 
 namespace capture {
@@ -150,7 +155,8 @@ TEST(CaptureCommand, EscEndsTheRunAfterItsFrameAndTheWavHoldsEveryChipSample) {
   for (const char* end : {"--esc-at 5", "--frames 10 --esc-at 5", "--frames 5"}) {
     SCOPED_TRACE(end);
     ScratchFolder folder;
-    const auto result = RunCapture(folder.path(), std::string(end) + " --png every:1 --wav s.wav");
+    const auto result =
+        RunCapture(folder.path(), std::string(end) + " --png every:1 --wav s.wav --chip-samples");
     ASSERT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(folder.Files(), (std::set<std::string>{"frame-1.png", "frame-2.png", "frame-3.png",
                                                      "frame-4.png", "frame-5.png", "s.wav"}));
@@ -172,6 +178,103 @@ TEST(CaptureCommand, EscEndsTheRunAfterItsFrameAndTheWavHoldsEveryChipSample) {
     ASSERT_EQ(Le32(wav, 40), wav.size() - 44);
     ASSERT_EQ(Le32(wav, 40), chip.size() * 2);
     EXPECT_EQ(std::memcmp(wav.data() + 44, chip.data(), chip.size() * 2), 0);
+  }
+}
+
+// What the chip made in a run of the intro until Esc at a frame: its samples and its
+// register writes with their bus times.
+struct ChipRun {
+  std::vector<int16_t> samples;
+  struct Write {
+    int64_t clock;
+    uint8_t reg, value;
+  };
+  std::vector<Write> writes;
+};
+
+ChipRun RunIntroUntilEscAt(int32_t last_frame) {
+  ChipRun run;
+  test_support::HeadlessPc rig;
+  pc::Machine& machine = rig.machine;
+  host::HeadlessHost& host = rig.host;
+  rig.chip.SetWriteObserver([&run](int64_t clock, uint8_t reg, uint8_t value) {
+    run.writes.push_back({clock, reg, value});
+  });
+  machine.SetBiosTicks(1'000'000);
+  host.SetAudioSink(
+      [&run](const int16_t* s, size_t n) { run.samples.insert(run.samples.end(), s, s + n); });
+  host.SetRetraceObserver([last_frame](int64_t, pc::Machine& m) {
+    if (PulseCounter >= last_frame) m.SetKeyboardLatch(pc::kScanEscPress);
+  });
+  EXPECT_EQ(pc::RunProgram(&RunIntro), 0);
+  return run;
+}
+
+std::vector<int16_t> WavSamples(const std::vector<uint8_t>& wav) {
+  std::vector<int16_t> samples((wav.size() - 44) / 2);
+  std::memcpy(samples.data(), wav.data() + 44, samples.size() * 2);
+  return samples;
+}
+
+TEST(CaptureCommand, TheWavIsTheCardsOutputAndTheVgmHoldsEveryChipWrite) {
+  const ChipRun chip = RunIntroUntilEscAt(int32_t(kCaptionCycleFrames));
+  ScratchFolder folder;
+  const auto result = RunCapture(folder.path(), "--wav s.wav --vgm s.vgm");
+  ASSERT_EQ(result.status, 0) << result.err;
+
+  // The sound card's output: centred, nothing clipped, as long as the chip's.
+  const auto wav = ReadBytes(folder / "s.wav");
+  ASSERT_GE(wav.size(), 44u);
+  EXPECT_EQ(Le32(wav, 24), 49716u);
+  const std::vector<int16_t> samples = WavSamples(wav);
+  ASSERT_EQ(samples.size(), chip.samples.size());
+  double sum = 0;
+  for (const int16_t s : samples) sum += s;
+  const double offset = sum / double(samples.size()) / 32768.0;
+  EXPECT_LT(std::abs(offset), 0.001) << offset;
+  EXPECT_GT(*std::min_element(samples.begin(), samples.end()), -32768);
+  EXPECT_LT(*std::max_element(samples.begin(), samples.end()), 32767);
+  std::printf("capture WAV: DC offset %.4f %% of full scale\n", offset * 100);
+
+  // Every chip write, in order, each within one VGM sample of its time; no loop.
+  const VgmFile vgm = ReadVgm(ReadBytes(folder / "s.vgm"));
+  ASSERT_EQ(vgm.error, "");
+  EXPECT_EQ(vgm.ym3812_clock, 3579545u);
+  // It ends with the sound, or with the last write when the chip's bus is still busy then
+  // (Esc's reset of the chip takes a few milliseconds of bus time after the last sample).
+  const double sound_end = double(chip.samples.size()) * 24 * 44100 / pc::timing::kTimerHz;
+  ASSERT_FALSE(chip.writes.empty());
+  const double last_write = double(chip.writes.back().clock) * 44100 / pc::timing::kTimerHz;
+  EXPECT_EQ(vgm.total_samples, uint32_t(std::lround(std::max(sound_end, last_write))));
+  EXPECT_EQ(vgm.loop_offset, 0u);
+  EXPECT_EQ(vgm.loop_samples, 0u);
+  ASSERT_EQ(vgm.tag.size(), 11u);
+  EXPECT_EQ(vgm.tag[0], "K-ORCHID");
+  EXPECT_EQ(vgm.tag[9], "korchid-capture");
+  ASSERT_EQ(vgm.writes.size(), chip.writes.size());
+  for (size_t i = 0; i < vgm.writes.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(vgm.writes[i].reg, chip.writes[i].reg);
+    EXPECT_EQ(vgm.writes[i].value, chip.writes[i].value);
+    const double time = double(chip.writes[i].clock) * 44100 / pc::timing::kTimerHz;
+    EXPECT_LE(std::abs(double(vgm.writes[i].sample) - time), 1.0);
+  }
+}
+
+TEST(CaptureCommand, TheWavComesAtTheRateAsked) {
+  const ChipRun chip = RunIntroUntilEscAt(100);
+  for (const uint32_t rate : {48000u, 44100u}) {
+    SCOPED_TRACE(rate);
+    ScratchFolder folder;
+    const auto result =
+        RunCapture(folder.path(), "--frames 100 --wav s.wav --rate " + std::to_string(rate));
+    ASSERT_EQ(result.status, 0) << result.err;
+    const auto wav = ReadBytes(folder / "s.wav");
+    ASSERT_GE(wav.size(), 44u);
+    EXPECT_EQ(Le32(wav, 24), rate);
+    EXPECT_EQ(Le32(wav, 28), rate * 2);
+    EXPECT_NEAR(double(Le32(wav, 40)) / 2,
+                double(chip.samples.size()) * rate / pc::timing::kSampleRate, 1.0);
   }
 }
 
@@ -207,6 +310,13 @@ TEST(CaptureCommand, RefusesBadOptionsWithStatus2AndWritesNothing) {
       {"--png 1 --wav frame-1.png", "is one of the files of --png"},
       {"--loading --wav loading-3.png", "is one of the files of --png or --loading"},
       {"--frames 2 --video v.mp4", "apt-get install ffmpeg", "PATH=/nonexistent"},
+      {"--wav s.wav --rate 22050", "--rate: \"22050\" is not one of 49716, 48000, 44100"},
+      {"--png 1 --rate 48000", "--rate requires --wav"},
+      {"--png 1 --chip-samples", "--chip-samples requires --wav"},
+      {"--wav s.wav --chip-samples --rate 48000", "excludes"},
+      {"--vgm missing/s.vgm", "does not exist"},
+      {"--vgm .", "is a folder"},
+      {"--vgm s.vgm --frames 7000000", "--vgm: a VGM file holds at most 27 hours"},
   };
   for (const RefusedCase& c : cases) {
     SCOPED_TRACE(c.args);
@@ -225,10 +335,10 @@ TEST(CaptureCommand, VideoShowsEveryRefreshAtTheVgaRateWithTheSound) {
   ASSERT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(folder.Files(), std::set<std::string>{"v.mp4"});
 
-  const test_support::CommandRun probe =
-      test_support::RunCommand({"ffprobe", "-v", "error", "-show_entries",
-                                "stream=codec_name,width,height,r_frame_rate,nb_frames,duration",
-                                "-of", "compact=nokey=0", (folder / "v.mp4").string()});
+  const test_support::CommandRun probe = test_support::RunCommand(
+      {"ffprobe", "-v", "error", "-show_entries",
+       "stream=codec_name,width,height,r_frame_rate,nb_frames,sample_rate,duration", "-of",
+       "compact=nokey=0", (folder / "v.mp4").string()});
   ASSERT_EQ(probe.status, 0) << probe.err;
   std::string video, audio;
   std::istringstream lines(probe.out);
@@ -241,6 +351,7 @@ TEST(CaptureCommand, VideoShowsEveryRefreshAtTheVgaRateWithTheSound) {
       << video;
   EXPECT_NE(video.find("|nb_frames=63"), std::string::npos) << video;
   ASSERT_NE(audio.find("codec_name=aac"), std::string::npos) << audio;
+  EXPECT_NE(audio.find("sample_rate=48000"), std::string::npos) << audio;
   // The sound starts with the first picture, so both last about as long (the last
   // picture has no sound under it, and AAC rounds to whole blocks).
   const auto seconds = [](const std::string& stream) {

@@ -1,11 +1,22 @@
-// build/korchid-play as a user runs it: the log, the WAV file, refusals and usage.
+// build/korchid-play as a user runs it: the log, the WAV file, refusals and usage; the
+// player's screen on a pseudo-terminal.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <cctype>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -185,6 +196,227 @@ TEST(KorchidPlay, HelpAndVersionSucceed) {
   const CommandRun version = RunPlayer("--version");
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out.rfind("korchid-play ", 0), 0u) << version.out;
+}
+
+// --- korchid-play FILE in real time, on a pseudo-terminal and without one ---
+
+// A run of the player on a pseudo-terminal, with the dummy sound device of SDL.
+class TerminalRun {
+ public:
+  explicit TerminalRun(const std::string& module) {
+    pid_ = forkpty(&master_, nullptr, nullptr, nullptr);
+    if (pid_ == 0) {
+      setenv("SDL_AUDIODRIVER", "dummy", 1);  // NOLINT(concurrency-mt-unsafe): the child alone
+      execl(KORCHID_PLAY, KORCHID_PLAY, module.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    tcgetattr(master_, &before_);
+  }
+  ~TerminalRun() {
+    if (pid_ > 0 && !ended_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    if (master_ >= 0) close(master_);
+  }
+  TerminalRun(const TerminalRun&) = delete;
+  TerminalRun& operator=(const TerminalRun&) = delete;
+
+  bool started() const { return pid_ > 0 && master_ >= 0; }
+  pid_t pid() const { return pid_; }
+  void Type(const std::string& keys) {
+    ASSERT_EQ(write(master_, keys.data(), keys.size()), ssize_t(keys.size()));
+  }
+
+  // Reads the output until it holds `text` after what was read so far; false if the
+  // player ends or stays silent for 30 s first.
+  bool ReadUntil(const std::string& text) {
+    const size_t from = output_.size();
+    while (output_.find(text, from) == std::string::npos) {
+      pollfd poll_fd{master_, POLLIN, 0};
+      if (poll(&poll_fd, 1, 30000) <= 0) return false;
+      char buffer[4096];
+      const ssize_t n = read(master_, buffer, sizeof buffer);
+      if (n <= 0) return false;
+      output_.append(buffer, size_t(n));
+    }
+    return true;
+  }
+
+  // Waits for the end; returns the raw wait status. Reads what is left on the way.
+  int Wait() {
+    int status = 0;
+    for (;;) {
+      const pid_t done = waitpid(pid_, &status, WNOHANG);
+      if (done == pid_) break;
+      pollfd poll_fd{master_, POLLIN, 0};
+      if (poll(&poll_fd, 1, 100) > 0) {
+        char buffer[4096];
+        const ssize_t n = read(master_, buffer, sizeof buffer);
+        if (n > 0) output_.append(buffer, size_t(n));
+      }
+    }
+    ended_ = true;
+    char buffer[4096];
+    for (ssize_t n; (n = read(master_, buffer, sizeof buffer)) > 0;)
+      output_.append(buffer, size_t(n));
+    return status;
+  }
+
+  // The terminal's modes as the player left them, against those before it started.
+  bool TerminalRestored() const {
+    termios after{};
+    tcgetattr(master_, &after);
+    const tcflag_t kModes = ICANON | ECHO | ISIG;
+    return (after.c_lflag & kModes) == (before_.c_lflag & kModes) &&
+           after.c_cc[VMIN] == before_.c_cc[VMIN];
+  }
+  const std::string& output() const { return output_; }
+
+  // The lines of the last screen drawn, without the terminal's control sequences.
+  std::vector<std::string> LastScreen() const {
+    const size_t start = output_.rfind("korchid-play  ");
+    std::vector<std::string> lines;
+    std::string line;
+    for (size_t i = start; i < output_.size(); ++i) {
+      const char c = output_[i];
+      if (c == '\x1b') {
+        while (i < output_.size() && !std::isalpha(static_cast<unsigned char>(output_[i + 1]))) ++i;
+        ++i;
+      } else if (c == '\n') {
+        lines.push_back(line);
+        line.clear();
+      } else if (c != '\r') {
+        line.push_back(c);
+      }
+    }
+    if (!line.empty()) lines.push_back(line);
+    return lines;
+  }
+
+ private:
+  int master_ = -1;
+  pid_t pid_ = -1;
+  bool ended_ = false;
+  termios before_{};
+  std::string output_;
+};
+
+TEST(KorchidPlayScreen, ShowsTheSongAndObeysTheKeys) {
+  const std::string module = WriteModule("screen.mod", Song());
+  TerminalRun run(module);
+  ASSERT_TRUE(run.started());
+  ASSERT_TRUE(run.ReadUntil("Esc or Ctrl+C stop")) << run.output();
+  std::vector<std::string> screen = run.LastScreen();
+  ASSERT_EQ(screen.size(), 13u) << run.output();
+  EXPECT_EQ(screen[0], "korchid-play  " + std::filesystem::path(module).filename().string());
+  EXPECT_EQ(screen[1].rfind("time 0:0", 0), 0u) << screen[1];
+  EXPECT_NE(screen[1].find("position 1/"), std::string::npos) << screen[1];
+  EXPECT_NE(screen[1].find("pattern 0"), std::string::npos) << screen[1];
+  EXPECT_NE(screen[1].find("speed "), std::string::npos) << screen[1];
+  for (int c = 1; c <= 9; ++c)
+    EXPECT_EQ(screen[size_t(1 + c)].rfind("  " + std::to_string(c) + "  ", 0), 0u);
+  EXPECT_EQ(screen[11], "volume 100%");
+  EXPECT_EQ(screen[12], "Space pause  +/- volume  M mute  Esc or Ctrl+C stop");
+  // The song's first notes sound on channels 1 and 4 (E-4 at row 0, an arpeggio later).
+  ASSERT_TRUE(run.ReadUntil("#"));
+
+  run.Type("-");
+  ASSERT_TRUE(run.ReadUntil("volume 90%"));
+  run.Type("m");
+  ASSERT_TRUE(run.ReadUntil("volume 90%  muted"));
+  run.Type(" ");
+  ASSERT_TRUE(run.ReadUntil("muted  paused"));
+  run.Type(" m+");
+  ASSERT_TRUE(run.ReadUntil("volume 100%\r"));
+  run.Type("\x1b");
+  const int status = run.Wait();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_TRUE(run.TerminalRestored());
+  EXPECT_EQ(run.output().substr(run.output().size() - 6), "\x1b[?25h");
+}
+
+// Every way out puts the terminal back: Esc, Ctrl+C typed, the signals a user or a
+// system sends, and a crash.
+TEST(KorchidPlayScreen, EveryWayOutRestoresTheTerminal) {
+  struct Case {
+    const char* name;
+    std::function<void(TerminalRun&)> stop;
+    int exit_status;  // -1: killed by `signal`
+    int signal;
+  };
+  const Case cases[] = {
+      {"Esc", [](TerminalRun& r) { r.Type("\x1b"); }, 0, 0},
+      {"Ctrl+C typed", [](TerminalRun& r) { r.Type("\x03"); }, 130, 0},
+      {"SIGINT", [](TerminalRun& r) { kill(r.pid(), SIGINT); }, 130, 0},
+      {"SIGTERM", [](TerminalRun& r) { kill(r.pid(), SIGTERM); }, 143, 0},
+      {"SIGSEGV", [](TerminalRun& r) { kill(r.pid(), SIGSEGV); }, -1, SIGSEGV},
+  };
+  const std::string module = WriteModule("ways.mod", Song());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TerminalRun run(module);
+    ASSERT_TRUE(run.started());
+    ASSERT_TRUE(run.ReadUntil("Esc or Ctrl+C stop"));
+    c.stop(run);
+    const int status = run.Wait();
+    if (c.exit_status >= 0) {
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == c.exit_status) << status;
+    } else {
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << status;
+    }
+    EXPECT_TRUE(run.TerminalRestored());
+    EXPECT_NE(run.output().find("\x1b[?25h"), std::string::npos);
+  }
+}
+
+TEST(KorchidPlay, WithoutATerminalItPrintsALinePerPosition) {
+  const std::string module = WriteModule("plain.mod", Song());
+  int pipe_fds[2];
+  ASSERT_EQ(pipe(pipe_fds), 0);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(pipe_fds[1], STDOUT_FILENO);
+    close(pipe_fds[0]);
+    const int null = open("/dev/null", O_RDONLY);
+    dup2(null, STDIN_FILENO);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);  // NOLINT(concurrency-mt-unsafe): the child alone
+    execl(KORCHID_PLAY, KORCHID_PLAY, module.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(pipe_fds[1]);
+  // The song is one position long: it comes back to it a bit more than a second later.
+  std::string text;
+  while (std::count(text.begin(), text.end(), '\n') < 2) {
+    pollfd poll_fd{pipe_fds[0], POLLIN, 0};
+    if (poll(&poll_fd, 1, 30000) <= 0) break;
+    char buffer[256];
+    const ssize_t n = read(pipe_fds[0], buffer, sizeof buffer);
+    if (n <= 0) break;
+    text.append(buffer, size_t(n));
+  }
+  kill(pid, SIGINT);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  close(pipe_fds[0]);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 130) << status;
+  EXPECT_EQ(text.rfind("0:00.0  position 1/1  pattern 0\n0:01.", 0), 0u) << text;
+  EXPECT_EQ(text.find('\x1b'), std::string::npos);
+}
+
+TEST(KorchidPlay, WithoutASoundDeviceItSaysSoInOneLine) {
+  const std::string out = TempPath("nodev.out"), err = TempPath("nodev.err");
+  const std::string module = WriteModule("nodev.mod", Song());
+  const std::string line = "SDL_AUDIODRIVER=alsa AUDIODEV=hw:99 timeout 60 " +
+                           std::string(KORCHID_PLAY) + " " + module + " </dev/null >" + out +
+                           " 2>" + err;
+  const int raw = std::system(line.c_str());  // NOLINT(concurrency-mt-unsafe)
+  EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 1) << raw;
+  const std::string text = ReadText(err);
+  EXPECT_EQ(text.rfind("korchid-play: no sound device (", 0), 0u) << text;
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+  EXPECT_EQ(text.back(), '\n');
+  EXPECT_EQ(ReadText(out), "");
 }
 
 }  // namespace

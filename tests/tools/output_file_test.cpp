@@ -47,6 +47,15 @@ std::vector<Writer> Writers() {
        [](const std::string& out) {
          return std::vector<std::string>{KORCHID_PLAY, "--wav", out, "--seconds", "0.2", "in"};
        }},
+      {"korchid-play --wav --rate", module,
+       [](const std::string& out) {
+         return std::vector<std::string>{KORCHID_PLAY, "--wav",     out,   "--rate",
+                                         "44100",      "--seconds", "0.2", "in"};
+       }},
+      {"korchid-play --vgm", module,
+       [](const std::string& out) {
+         return std::vector<std::string>{KORCHID_PLAY, "--vgm", out, "in"};
+       }},
       {"korchid-modbuild --bin", score,
        [](const std::string& out) {
          return std::vector<std::string>{KORCHID_MODBUILD, "in", "--bin", out};
@@ -58,6 +67,10 @@ std::vector<Writer> Writers() {
       {"korchid-capture --wav", "",
        [](const std::string& out) {
          return std::vector<std::string>{KORCHID_CAPTURE, "--frames", "3", "--wav", out};
+       }},
+      {"korchid-capture --vgm", "",
+       [](const std::string& out) {
+         return std::vector<std::string>{KORCHID_CAPTURE, "--frames", "3", "--vgm", out};
        }},
       {"korchid-capture --video", "",
        [](const std::string& out) {

@@ -1,6 +1,7 @@
 #include "tools/korchid-capture/capture_options.h"
 
 #include "host/command_line.h"
+#include "host/sound_options.h"
 #include "pc/timing.h"
 
 namespace capture {
@@ -75,23 +76,31 @@ std::unique_ptr<CLI::App> CaptureCommandLine(CaptureOptions& o) {
                 "at each frame of --png also write the raw bytes of HeightField,\n"
                 "BackBuffer, the screen (64,000 bytes each), GlyphAtlas (16,384)\n"
                 "and the DAC (768) as frame-F.height, .back, .screen, .atlas, .dac");
-  app->add_option("--wav", o.wav_path,
-                  "write the music as a WAV file, 16-bit mono at 49,716 Hz: every\n"
-                  "sample the FM chip produced from power-on to the end of the run;\n"
-                  "- writes it to standard output")
+  CLI::Option* wav =
+      app->add_option("--wav", o.wav_path,
+                      "write the music as a WAV file, 16-bit mono, as the sound card\n"
+                      "put it out: from power-on to the end of the run (see --rate and\n"
+                      "--chip-samples); - writes it to standard output")
+          ->type_name("FILE")
+          ->check(host::FileName("a WAV file name"));
+  host::AddSoundFileOptions(*app, o.wav_format, wav);
+  app->add_option("--vgm", o.vgm_path,
+                  "write every write to the FM chip, with its time, as a VGM file\n"
+                  "(YM3812), from power-on to the end of the run; - writes it to\n"
+                  "standard output")
       ->type_name("FILE")
-      ->check(host::FileName("a WAV file name"));
+      ->check(host::FileName("a VGM file name"));
   app->add_option("--video", o.video_path,
                   "write an MP4 video with ffmpeg of everything the screen showed,\n"
                   "the loading screen first: H.264 at 70.086 frames a second, the\n"
                   "pixels enlarged 5 x 6 to 1600 x 1200 (4:3) without blur, and the\n"
-                  "music in AAC")
+                  "music in AAC at 48 kHz as the sound card put it out")
       ->type_name("FILE")
       ->check(host::FileName("a video file name"));
   app->add_option("--out", o.out_dir,
                   "folder for the PNG and memory files (default: the current\n"
-                  "folder; made when missing); --wav and --video files go where\n"
-                  "they are named")
+                  "folder; made when missing); --wav, --vgm and --video files go\n"
+                  "where they are named")
       ->type_name("DIR")
       ->check(host::FileName("a folder"));
   app->add_option("--seed", o.seed,

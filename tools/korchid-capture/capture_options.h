@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "host/sound_file.h"
 #include "tools/korchid-capture/frame_list.h"
 
 namespace capture {
@@ -25,6 +26,8 @@ struct CaptureOptions {
   bool loading = false;
   bool dump_memory = false;
   std::string wav_path;
+  host::SoundFormat wav_format;
+  std::string vgm_path;
   std::string video_path;
   std::filesystem::path out_dir = ".";
   uint32_t seed = kDefaultSeed;

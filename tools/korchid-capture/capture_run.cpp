@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <optional>
 #include <system_error>
@@ -9,8 +10,9 @@
 #include "host/messages.h"
 #include "host/output_file.h"
 #include "host/progress.h"
+#include "host/sound_file.h"
 #include "host/termination.h"
-#include "host/wav_writer.h"
+#include "host/vgm_writer.h"
 #include "pc/timing.h"
 #include "tools/korchid-capture/video_encoder.h"
 
@@ -75,8 +77,8 @@ std::string CheckFileTarget(const CaptureOptions& o, const std::string& option,
 }
 
 std::string Preflight(const CaptureOptions& o) {
-  if (!o.png && !o.loading && o.wav_path.empty() && o.video_path.empty()) {
-    return "nothing to write: give --png, --loading, --wav or --video (see --help)";
+  if (!o.png && !o.loading && o.wav_path.empty() && o.video_path.empty() && o.vgm_path.empty()) {
+    return "nothing to write: give --png, --loading, --wav, --vgm or --video (see --help)";
   }
   std::error_code error;
   if (fs::exists(o.out_dir, error) && !fs::is_directory(o.out_dir, error)) {
@@ -89,8 +91,18 @@ std::string Preflight(const CaptureOptions& o) {
   if (o.video_path == kStandardOutput) {
     return "--video: an MP4 video cannot be streamed to standard output; name a file";
   }
+  if (!o.vgm_path.empty() &&
+      double(o.LastFrame()) / pc::timing::kFrameRate > double(host::VgmWriter::kMostSeconds)) {
+    return "--vgm: a VGM file holds at most " +
+           std::to_string(host::VgmWriter::kMostSeconds / 3600) + " hours of music; the run has " +
+           std::to_string(o.LastFrame()) + " frames (lower --frames)";
+  }
+  if (o.wav_path == kStandardOutput && o.vgm_path == kStandardOutput) {
+    return "--wav and --vgm cannot both go to standard output";
+  }
   host::RunFiles files;
-  for (const auto& [option, path] : {std::pair{"--wav", &o.wav_path}, {"--video", &o.video_path}}) {
+  for (const auto& [option, path] :
+       {std::pair{"--wav", &o.wav_path}, {"--vgm", &o.vgm_path}, {"--video", &o.video_path}}) {
     if (path->empty()) continue;
     if (std::string e = CheckFileTarget(o, option, *path); !e.empty()) return e;
     files.AddOutput(option, *path);
@@ -125,18 +137,19 @@ void CopyInto(const fs::path& from, host::OutputFile& to) {
 class Capture {
  public:
   explicit Capture(const CaptureOptions& o)
-      : o_(o), progress_(o.LastFrame(), "frames", "frames/s", o.quiet) {}
+      : o_(o),
+        progress_(o.LastFrame(), "frames", "frames/s", o.quiet),
+        wav_(o.wav_format),
+        video_sound_({VideoEncoder::kSoundRate, false}) {}
 
   // Opens every named file first: a folder that cannot take one is found before the work.
   void Open() {
-    if (!o_.wav_path.empty()) Check(wav_.Open(o_.wav_path, host::kChipSampleRate));
+    if (!o_.wav_path.empty()) Check(wav_.Open(o_.wav_path));
+    if (!o_.vgm_path.empty()) Check(vgm_out_.Open(o_.vgm_path, true));
     if (o_.video_path.empty()) return;
     Check(video_out_.Open(o_.video_path));
-    // ffmpeg takes the sound from a WAV file: the user's while it waits for its name, or
-    // a scratch one.
-    if (o_.wav_path.empty() || wav_.file().temporary().empty()) {
-      Check(scratch_sound_.Open(o_.video_path + ".sound.wav", host::kChipSampleRate));
-    }
+    // ffmpeg takes the sound from a WAV file of the card's output at the AAC track's rate.
+    Check(video_sound_.Open(o_.video_path + ".sound.wav"));
     Check(pictures_.Open(o_.video_path + ".pictures.mp4"));
     video_.emplace(VideoEncoder::FindFfmpeg());
     Check(video_->Start(pictures_.temporary()));
@@ -144,9 +157,10 @@ class Capture {
 
   void OnAudio(const int16_t* samples, size_t count) {
     if (!o_.wav_path.empty()) Check(wav_.Write(samples, count));
-    if (scratch_sound_.file().temporary().empty()) return;
-    Check(scratch_sound_.Write(samples, count));
+    if (video_) Check(video_sound_.Write(samples, count));
   }
+
+  void OnChipWrite(int64_t clock, uint8_t reg, uint8_t value) { vgm_.Write(clock, reg, value); }
 
   void OnPicture(const Picture& picture) {
     const std::string stem =
@@ -164,15 +178,21 @@ class Capture {
   }
 
   // After the run: the sound, the video, then every file under its own name.
-  void Close() {
+  void Close(int64_t chip_samples) {
     progress_.Finish();
     if (!o_.wav_path.empty()) Check(wav_.Finish());
+    if (!o_.vgm_path.empty()) {
+      const std::vector<uint8_t> vgm = vgm_.Finish(chip_samples * pc::timing::kTimerClocksPerSample,
+                                                   {"K-ORCHID", "korchid-capture", ""});
+      Check(vgm_out_.Write(vgm.data(), vgm.size()));
+    }
     if (video_) {
-      const bool scratch = !scratch_sound_.file().temporary().empty();
-      if (scratch) Check(scratch_sound_.Finish());
-      const fs::path sound = scratch ? scratch_sound_.file().temporary() : wav_.file().temporary();
-      const int64_t first_sample =
+      Check(video_sound_.Finish());
+      const fs::path sound = video_sound_.wav().file().temporary();
+      const int64_t first_chip_sample =
           pc::timing::RetraceStart(first_video_retrace_) / pc::timing::kTimerClocksPerSample;
+      const int64_t first_sample = std::llround(double(first_chip_sample) *
+                                                VideoEncoder::kSoundRate / pc::timing::kSampleRate);
       if (!video_out_.temporary().empty()) {
         Check(video_->Finish(sound, first_sample, video_out_.temporary()));
       } else {  // a device: the video is made in a scratch file, then copied there
@@ -182,9 +202,11 @@ class Capture {
         CopyInto(muxed.temporary(), video_out_);
       }
     }
-    files_written_ = staged_.size() + (o_.wav_path.empty() ? 0 : 1) + (video_ ? 1 : 0);
+    files_written_ = staged_.size() + (o_.wav_path.empty() ? 0 : 1) +
+                     (o_.vgm_path.empty() ? 0 : 1) + (video_ ? 1 : 0);
     Check(staged_.CommitAll());
-    if (!o_.wav_path.empty()) Check(wav_.file().Commit());
+    if (!o_.wav_path.empty()) Check(wav_.wav().file().Commit());
+    if (!o_.vgm_path.empty()) Check(vgm_out_.Commit());
     if (video_) Check(video_out_.Commit());
   }
 
@@ -211,9 +233,11 @@ class Capture {
   const CaptureOptions& o_;
   host::OutputSet staged_;  // the pictures and memory files
   host::Progress progress_;
-  host::WavWriter wav_;
-  host::WavWriter scratch_sound_;  // the video's sound when the user's WAV cannot serve
-  host::OutputFile pictures_;      // the video's pictures, before the sound joins them
+  host::SoundFile wav_;
+  host::SoundFile video_sound_;  // the video's sound, at the AAC track's rate
+  host::VgmWriter vgm_;
+  host::OutputFile vgm_out_;
+  host::OutputFile pictures_;  // the video's pictures, before the sound joins them
   host::OutputFile video_out_;
   std::optional<VideoEncoder> video_;
   std::vector<uint8_t> png_bytes_;
@@ -248,6 +272,11 @@ ExitStatus RunCapture(const CaptureOptions& options, const ShowProgram& program)
     RecordingPlan plan;
     plan.last_frame = options.LastFrame();
     plan.bios_ticks = options.seed;
+    if (!options.vgm_path.empty()) {
+      plan.on_chip_write = [&capture](int64_t clock, uint8_t reg, uint8_t value) {
+        capture.OnChipWrite(clock, reg, value);
+      };
+    }
     if (options.dump_memory) {
       plan.keep_memory = [&options](int64_t frame) { return options.png->Contains(frame); };
     }
@@ -258,15 +287,16 @@ ExitStatus RunCapture(const CaptureOptions& options, const ShowProgram& program)
       throw CaptureFailure{"the intro stopped with exit status " +
                            std::to_string(result.exit_status)};
     }
-    capture.Close();
+    capture.Close(result.samples);
     host::ForgetOnSignal(out_dir_slot);
     const auto count = [](int64_t n, const char* what) {
       return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
     };
     // The summary goes where it cannot mix with a WAV on the standard output.
-    std::fprintf(options.wav_path == kStandardOutput ? stderr : stdout,
-                 "%s, %s of sound, %s written\n", count(result.frames, "frame").c_str(),
-                 count(result.samples, "sample").c_str(),
+    const bool streamed =
+        options.wav_path == kStandardOutput || options.vgm_path == kStandardOutput;
+    std::fprintf(streamed ? stderr : stdout, "%s, %s of sound, %s written\n",
+                 count(result.frames, "frame").c_str(), count(result.samples, "sample").c_str(),
                  count(int64_t(capture.files_written()), "file").c_str());
     return kDone;
   } catch (const CaptureFailure& failure) {

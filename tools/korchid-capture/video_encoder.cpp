@@ -186,7 +186,7 @@ std::string VideoEncoder::Finish(const std::filesystem::path& wav_path, int64_t 
   const pid_t muxer = Spawn({ffmpeg_, "-hide_banner", "-loglevel", "error", "-nostdin", "-y",
                              "-i", pictures_path_.string(), "-i", wav_path.string(),
                              "-map", "0:v:0", "-map", "1:a:0", "-c:v", "copy",
-                             "-af", cut, "-c:a", "aac", "-b:a", "192k", "-ar", "48000",
+                             "-af", cut, "-c:a", "aac", "-b:a", "192k", "-ar", std::to_string(kSoundRate),
                              "-movflags", "+faststart", "-f", "mp4", video_path.string()},
                             -1, -1, log_write_);
   // clang-format on

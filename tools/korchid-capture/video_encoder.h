@@ -16,6 +16,8 @@ namespace capture {
 
 class VideoEncoder {
  public:
+  static constexpr uint32_t kSoundRate = 48000;  // of the AAC track
+
   // The ffmpeg program on PATH, or an empty string when there is none.
   static std::string FindFfmpeg();
   // The VGA's refresh rate as a fraction for ffmpeg: "125875/1796" (70.086 Hz).
@@ -31,8 +33,8 @@ class VideoEncoder {
   // Starts encoding the pictures, without sound, into a scratch file.
   std::string Start(const std::filesystem::path& pictures_path);
   std::string AddPicture(const uint8_t* screen, const host::Dac& dac);
-  // Ends the pictures and writes the video with the sound of the WAV file from the given
-  // sample on.
+  // Ends the pictures and writes the video with the sound of the WAV file (at kSoundRate)
+  // from the given sample on.
   std::string Finish(const std::filesystem::path& wav_path, int64_t first_sample,
                      const std::filesystem::path& video_path);
 

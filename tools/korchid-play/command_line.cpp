@@ -1,6 +1,7 @@
 #include "tools/korchid-play/command_line.h"
 
 #include "host/command_line.h"
+#include "host/sound_options.h"
 
 namespace {
 
@@ -10,7 +11,9 @@ constexpr int64_t kMostTicks = 100'000'000;
 
 constexpr const char* kAbout =
     "Plays a music module through the intro's player: in real time until Esc or Ctrl+C,\n"
-    "into a WAV file, or as a log of its register writes.";
+    "into a WAV file or a VGM file, or as a log of its register writes. On a terminal it\n"
+    "shows the song's position, each channel's note and level, and the keys: Space\n"
+    "pauses, + and - set the volume, M mutes, Esc or Ctrl+C stops.";
 
 constexpr const char* kFooter =
     "Exit status: 0 done, 1 a file could not be read or written, 2 a mistake on the command\n"
@@ -25,8 +28,9 @@ std::unique_ptr<CLI::App> PlayCommandLine(PlayCommand& command) {
       ->type_name("")
       ->check(host::FileName("the module file"));
   CLI::Option* wav = app->add_option("--wav", command.wav_path,
-                                     "render to a 16-bit mono WAV file at 49,716 Hz instead of\n"
-                                     "playing; - writes it to standard output")
+                                     "render to a 16-bit mono WAV file instead of playing, as\n"
+                                     "the sound card's output (see --rate, --chip-samples);\n"
+                                     "- writes it to standard output")
                          ->type_name("OUT.wav")
                          ->check(host::FileName("a WAV file name, or - for standard output"));
   app->add_option("--seconds", command.seconds,
@@ -43,9 +47,21 @@ std::unique_ptr<CLI::App> PlayCommandLine(PlayCommand& command) {
       ->type_name("TICKS")
       ->check(host::WholeNumber(0, kMostTicks, "a number of timer interrupts"))
       ->excludes(wav);
-  app->add_flag("-q,--quiet", command.quiet, "with --wav: show no progress");
+  host::AddSoundFileOptions(*app, command.wav_format, wav);
+  app->add_option("--vgm", command.vgm_path,
+                  "write the song's register writes with their times to a VGM file\n"
+                  "(YM3812) instead of playing: one loop of the song after its\n"
+                  "start, marked to loop seamlessly; - writes it to standard output")
+      ->type_name("OUT.vgm")
+      ->check(host::FileName("a VGM file name, or - for standard output"))
+      ->excludes(wav)
+      ->excludes("--log");
+  app->add_flag("-q,--quiet", command.quiet,
+                "show nothing but errors: no player screen while playing, no\n"
+                "progress with --wav");
   app->callback([&command, app = app.get()] {
     if (app->count("--wav") > 0) command.mode = PlayCommand::Mode::kWav;
+    if (app->count("--vgm") > 0) command.mode = PlayCommand::Mode::kVgm;
     if (app->count("--log") > 0) command.mode = PlayCommand::Mode::kLog;
   });
   return app;

@@ -7,14 +7,18 @@
 #include <memory>
 #include <string>
 
+#include "host/sound_file.h"
+
 struct PlayCommand {
-  enum class Mode { kRealTime, kWav, kLog };
+  enum class Mode { kRealTime, kWav, kVgm, kLog };
   Mode mode = Mode::kRealTime;
   std::string module_path;
   std::string wav_path;
+  host::SoundFormat wav_format;
+  std::string vgm_path;
   double seconds = 0;  // 0: one loop of the song
   int64_t log_ticks = 0;
-  bool quiet = false;  // no progress
+  bool quiet = false;  // no player screen, no progress
 };
 
 // Every option of the program and what it means; reading the command line fills `command`.

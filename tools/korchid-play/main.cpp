@@ -10,11 +10,13 @@
 #include "host/messages.h"
 #include "host/output_file.h"
 #include "host/termination.h"
-#include "host/wav_writer.h"
+#include "pc/timing.h"
 #include "tools/korchid-play/command_line.h"
 #include "tools/korchid-play/module_file.h"
+#include "tools/korchid-play/player_screen.h"
 #include "tools/korchid-play/realtime_play.h"
 #include "tools/korchid-play/register_log.h"
+#include "tools/korchid-play/vgm_render.h"
 #include "tools/korchid-play/wav_render.h"
 
 namespace {
@@ -23,7 +25,7 @@ constexpr double kLoopSearchSeconds = 600;
 constexpr double kSecondsWithoutLoop = 180;
 
 int RenderWavFile(const PlayCommand& command, const std::vector<uint8_t>& module,
-                  host::WavWriter& wav) {
+                  host::SoundFile& wav) {
   int64_t samples = 0;
   if (command.seconds > 0) {
     samples = std::llround(command.seconds * kWavSampleRate);
@@ -55,6 +57,34 @@ int WriteLog(const PlayCommand& command, const std::vector<uint8_t>& module) {
   return host::kFailed;
 }
 
+// One loop of the song after its start, marked to loop; without a loop, a few minutes.
+int RenderVgmFile(const PlayCommand& command, const std::vector<uint8_t>& module) {
+  VgmSpan span;
+  const std::vector<int64_t> loop = SongLoopClocks(module, 2 * kLoopSearchSeconds, 2);
+  if (loop.size() == 2) {
+    span.loop_clock = loop[0];
+    span.end_clock = loop[1];
+  } else {
+    if (!command.quiet) {
+      std::fprintf(stderr, "korchid-play: the song does not loop within %g s; writing %g s\n",
+                   2 * kLoopSearchSeconds, kSecondsWithoutLoop);
+    }
+    span.end_clock = int64_t(kSecondsWithoutLoop * pc::timing::kTimerHz);
+  }
+  host::OutputFile file;
+  std::string error = file.Open(command.vgm_path, true);
+  if (error.empty()) {
+    const std::vector<uint8_t> vgm = RenderVgm(module, span);
+    error = file.Write(vgm.data(), vgm.size());
+  }
+  if (error.empty()) error = file.Commit();
+  if (!error.empty()) {
+    host::Complain(error);
+    return host::kFailed;
+  }
+  return host::kDone;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -66,6 +96,7 @@ int main(int argc, char** argv) {
   host::RunFiles files;
   files.AddInput("module", command.module_path);
   if (command.mode == PlayCommand::Mode::kWav) files.AddOutput("--wav", command.wav_path);
+  if (command.mode == PlayCommand::Mode::kVgm) files.AddOutput("--vgm", command.vgm_path);
   if (const std::string clash = files.Clash(); !clash.empty()) {
     host::Complain(clash);
     return host::kBadUsage;
@@ -77,17 +108,19 @@ int main(int argc, char** argv) {
   }
   switch (command.mode) {
     case PlayCommand::Mode::kWav: {
-      host::WavWriter wav;  // opened first: a folder that cannot take it is found at once
-      if (std::string error = wav.Open(command.wav_path, kWavSampleRate); !error.empty()) {
+      host::SoundFile wav(command.wav_format);  // opened first: a folder that cannot take it
+      if (std::string error = wav.Open(command.wav_path); !error.empty()) {  // is found at once
         host::Complain(error);
         return host::kFailed;
       }
       return RenderWavFile(command, module.bytes, wav);
     }
+    case PlayCommand::Mode::kVgm:
+      return RenderVgmFile(command, module.bytes);
     case PlayCommand::Mode::kLog:
       return WriteLog(command, module.bytes);
     case PlayCommand::Mode::kRealTime:
       break;
   }
-  return PlayRealTime(module.bytes);
+  return PlayRealTime(module.bytes, SongTitle(module.bytes, command.module_path), command.quiet);
 }
