@@ -146,14 +146,18 @@ std::string OutputFile::Open(const std::string& name, bool stdout_allowed) {
   RemoveDeadTemporaries(folder);
   temporary_ = TemporaryNameFor(target_);
   unlink(temporary_.c_str());  // this process's own, from a file it opened before
+  // Known to the signal handler before it exists, so that no signal can come between its
+  // creation and its registration and leave it behind.
+  signal_slot_ = RemoveOnSignal(temporary_.c_str());
   fd_ = open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd_ < 0) {
     const int reason = errno;
+    ForgetOnSignal(signal_slot_);
+    signal_slot_ = -1;
     temporary_.clear();
     return Fail("cannot be written in " + folder.string() + ": " + SystemError(reason));
   }
   own_fd_ = true;
-  signal_slot_ = RemoveOnSignal(temporary_.c_str());
   if (exists) fchmod(fd_, info.st_mode & 07777);  // the new file keeps the old one's mode
   base_ = 0;
   seekable_ = true;
