@@ -25,7 +25,8 @@ void OnPngWarning(png_structp, png_const_charp) {}
 
 }  // namespace
 
-std::string WriteIndexedPng(const std::string& path, const uint8_t* pixels, const Dac& dac) {
+std::string WriteIndexedPng(const std::string& path, const uint8_t* pixels, const Dac& dac,
+                            PixelAspect aspect) {
   png_color palette[256];
   for (int i = 0; i < 256; ++i) {
     palette[i] = {WidenDacLevel(dac[i * 3]), WidenDacLevel(dac[i * 3 + 1]),
@@ -58,6 +59,8 @@ std::string WriteIndexedPng(const std::string& path, const uint8_t* pixels, cons
   png_set_IHDR(png, info, kPictureWidth, kPictureHeight, 8, PNG_COLOR_TYPE_PALETTE,
                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_set_PLTE(png, info, palette, 256);
+  if (aspect.x != 0 && aspect.y != 0)
+    png_set_pHYs(png, info, aspect.x, aspect.y, PNG_RESOLUTION_UNKNOWN);
   png_write_info(png, info);
   png_write_image(png, rows);
   png_write_end(png, info);

@@ -20,8 +20,16 @@ constexpr uint8_t WidenDacLevel(uint8_t level) {
   return uint8_t((unsigned(level & 0x3F) * 255 + 31) / 63);
 }
 
+// The shape of one pixel, width to height, for a pHYs chunk: a VGA pixel of mode 13h on a
+// 4:3 monitor is 5 wide to 6 high. {0, 0} writes no pHYs.
+struct PixelAspect {
+  uint32_t x = 0, y = 0;
+};
+constexpr PixelAspect kVgaPixelAspect{5, 6};
+
 // Writes the 320 x 200 picture as a PNG of colour type 3 (palette), 8 bits per pixel, with a
 // PLTE of all 256 DAC entries. Returns an empty string on success, else what went wrong.
-std::string WriteIndexedPng(const std::string& path, const uint8_t* pixels, const Dac& dac);
+std::string WriteIndexedPng(const std::string& path, const uint8_t* pixels, const Dac& dac,
+                            PixelAspect aspect = {});
 
 }  // namespace host

@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(cmake ninja-build g++ pkg-config libsdl2-dev libpng-dev libgtest-dev googletest
-          libbenchmark-dev)
+          libbenchmark-dev libcli11-dev help2man)
 # Optional tools: video capture, the fuzzers, the checkers, and Xvfb for the window test.
 optional=(ffmpeg clang libclang-rt-dev clang-tidy clang-format xvfb xdotool imagemagick)
 [ "${KORCHID_MINIMAL:-0}" = 1 ] && optional=()
