@@ -93,6 +93,13 @@ std::optional<int> ReadCommandLine(int argc, const char* const* argv, CommandLin
     std::fprintf(stderr, "korchid: %s \"%s\"; it takes options only (see korchid --help)\n",
                  first.starts_with("-") ? "unknown option" : "unexpected argument", first.c_str());
     return kBadUsage;
+  } catch (const CLI::ArgumentMismatch& error) {
+    const std::string message = error.what();
+    const std::string name = message.substr(0, message.find(':'));
+    const CLI::Option* option = app.get_option_no_throw(name);
+    std::fprintf(stderr, "korchid: %s wants a value (%s) (see korchid --help)\n", name.c_str(),
+                 option != nullptr ? option->get_type_name().c_str() : "?");
+    return kBadUsage;
   } catch (const CLI::ParseError& error) {
     std::fprintf(stderr, "korchid: %s (see korchid --help)\n", error.what());
     return kBadUsage;

@@ -29,7 +29,7 @@ void Remember(const std::filesystem::path& path, const app::LoadedSettings& load
   if (path.empty() || !loaded.rewritable || result.window_w <= 0) return;  // no window
   app::Settings now = loaded.settings;
   now.fullscreen = result.fullscreen;
-  if (result.window_w > 0 && result.window_h > 0) now.window = {result.window_w, result.window_h};
+  if (result.resized) now.window = {result.window_w, result.window_h};
   if (now == loaded.settings) return;
   std::string text = app::WithValue(loaded.text, "fullscreen", now.fullscreen ? "yes" : "no");
   text = app::WithValue(text, "window", app::WindowSizeText(now.window));

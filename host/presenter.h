@@ -14,6 +14,7 @@
 #include <string>
 
 #include "host/crt_scaler.h"
+#include "host/gpu_probe.h"
 
 namespace host {
 
@@ -31,8 +32,10 @@ struct PresenterChoice {
   std::string description;  // one line for --verbose
 };
 
-// Must be called before anything asks for the window's surface.
-PresenterChoice ChoosePresenter(SDL_Window* window, PresentPath wanted, Look look);
+// Must be called before anything asks for the window's surface. The probe
+// (host/gpu_probe.h) is what SDL reported about the GPU before the window opened.
+PresenterChoice ChoosePresenter(SDL_Window* window, PresentPath wanted, const GpuProbe& gpu,
+                                Look look);
 
 // The processor's way (host/surface_presenter.cpp) and the GPU's (host/texture_presenter.cpp).
 std::unique_ptr<Presenter> MakeSurfacePresenter(SDL_Window* window, Look look);

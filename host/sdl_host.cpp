@@ -163,9 +163,10 @@ class RawTerminal {
 
 class SdlHost final : public pc::Host {
  public:
-  SdlHost(pc::Machine& machine, const RealTimeOptions& options)
+  SdlHost(pc::Machine& machine, const RealTimeOptions& options, GpuProbe gpu)
       : machine_(machine),
         options_(options),
+        gpu_(std::move(gpu)),
         start_(Clock::now()),
         volume_(std::clamp(options.volume, 0, 100)),
         muted_(options.mute) {
@@ -191,8 +192,8 @@ class SdlHost final : public pc::Host {
         h = std::clamp(display.h * 85 / 100 / kHeight, 1, 6) * kHeight;
       w = h * 4 / 3;
     }
-    windowed_w_ = w;
-    windowed_h_ = h;
+    windowed_w_ = opened_w_ = w;
+    windowed_h_ = opened_h_ = h;
     window_ = SDL_CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_CENTERED,
                                SDL_WINDOWPOS_CENTERED, w, h,
                                SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
@@ -204,7 +205,7 @@ class SdlHost final : public pc::Host {
           options_.icon_size * 4, SDL_PIXELFORMAT_ARGB8888);
       if (icon_) SDL_SetWindowIcon(window_, icon_);
     }
-    PresenterChoice choice = ChoosePresenter(window_, options_.present, options_.look);
+    PresenterChoice choice = ChoosePresenter(window_, options_.present, gpu_, options_.look);
     presenter_ = std::move(choice.presenter);
     if (options_.verbose) std::fprintf(stderr, "%s: %s\n", options_.program.c_str(),
                                        choice.description.c_str());
@@ -292,11 +293,13 @@ class SdlHost final : public pc::Host {
     if (window_) ShowScreen();
   }
 
-  RealTimeResult Result() const {
+  RealTimeResult Result() {
+    if (window_ && !fullscreen_) SDL_GetWindowSize(window_, &windowed_w_, &windowed_h_);
     RealTimeResult result;
     result.fullscreen = fullscreen_;
     result.window_w = windowed_w_;
     result.window_h = windowed_h_;
+    result.resized = windowed_w_ != opened_w_ || windowed_h_ != opened_h_;
     return result;
   }
 
@@ -363,10 +366,6 @@ class SdlHost final : public pc::Host {
     } else if (event.type == SDL_MOUSEMOTION) {
       last_motion_ = Clock::now();
     } else if (event.type == SDL_WINDOWEVENT) {
-      if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED && !fullscreen_) {
-        windowed_w_ = event.window.data1;
-        windowed_h_ = event.window.data2;
-      }
       if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
           event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
         repaint_ = true;
@@ -413,10 +412,28 @@ class SdlHost final : public pc::Host {
     }
   }
 
+  // Fullscreen on the window's display. Without a window manager nobody would move or size
+  // the window for it (SDL only changes its own idea of the size, and the picture would come
+  // out cropped and off-centre), so the window first covers the display itself; on the way
+  // back it gets its old place and size again.
   void SetFullscreen(bool on) {
-    if (!window_) return;
+    if (!window_ || on == fullscreen_) return;
+    if (on) {
+      SDL_GetWindowPosition(window_, &windowed_x_, &windowed_y_);
+      SDL_GetWindowSize(window_, &windowed_w_, &windowed_h_);
+      SDL_Rect bounds{};
+      const int display = SDL_GetWindowDisplayIndex(window_);
+      if (SDL_GetDisplayBounds(display < 0 ? 0 : display, &bounds) == 0) {
+        SDL_SetWindowPosition(window_, bounds.x, bounds.y);
+        SDL_SetWindowSize(window_, bounds.w, bounds.h);
+      }
+      SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    } else {
+      SDL_SetWindowFullscreen(window_, 0);
+      SDL_SetWindowSize(window_, windowed_w_, windowed_h_);
+      SDL_SetWindowPosition(window_, windowed_x_, windowed_y_);
+    }
     fullscreen_ = on;
-    SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
     repaint_ = true;
     UpdatePointer();
   }
@@ -474,12 +491,14 @@ class SdlHost final : public pc::Host {
 
   pc::Machine& machine_;
   const RealTimeOptions& options_;
+  const GpuProbe gpu_;
   const Clock::time_point start_;
   SDL_Window* window_ = nullptr;
   SDL_Surface* icon_ = nullptr;
   std::unique_ptr<Presenter> presenter_;
   bool fullscreen_ = false;
-  int windowed_w_ = 0, windowed_h_ = 0;
+  int windowed_x_ = 0, windowed_y_ = 0, windowed_w_ = 0, windowed_h_ = 0;
+  int opened_w_ = 0, opened_h_ = 0;
   bool repaint_ = false;
   Clock::time_point last_motion_ = Clock::now();
   bool pointer_hidden_ = false;
@@ -525,6 +544,9 @@ RealTimeResult RunRealTimeSession(void (*entry)(), const RealTimeOptions& option
   result.status = 1;
   CatchStopSignals();
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  // Asked before SDL starts here: the child that asks must not share our display connection.
+  const GpuProbe gpu = options.window && options.present == PresentPath::kAuto ? ProbeGpu()
+                                                                               : GpuProbe{};
   if (!InitVideo(options)) {
     std::fprintf(stderr, "%s: no display to open a window on (%s)\n", options.program.c_str(),
                  SDL_GetError());
@@ -545,7 +567,7 @@ RealTimeResult RunRealTimeSession(void (*entry)(), const RealTimeOptions& option
     pc::Machine machine;
     machine.MakeCurrent();
     machine.SetBiosTicks(TicksSinceMidnight());
-    SdlHost host(machine, options);
+    SdlHost host(machine, options, gpu);
     if (options.window && !host.OpenWindow()) {
       std::fprintf(stderr, "%s: cannot open a window (%s)\n", options.program.c_str(),
                    SDL_GetError());

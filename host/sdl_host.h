@@ -46,7 +46,8 @@ struct RealTimeResult {
   int status = 0;
   int stop_signal = 0;  // the signal that stopped it, or 0
   bool fullscreen = false;
-  int window_w = 0, window_h = 0;  // the window's size out of fullscreen
+  int window_w = 0, window_h = 0;  // the window's size out of fullscreen; 0 without a window
+  bool resized = false;            // not the size it opened with
 };
 
 // Runs the program's entry on a fresh machine in real time. The status is the program's,
