@@ -1,7 +1,6 @@
 #include "host/crt_scaler.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 
 #include <emmintrin.h>
@@ -25,24 +24,29 @@ void CopyRow(uint32_t* dst, const uint32_t* src, int w) {
   for (; x < w; ++x) dst[x] = src[x];
 }
 
-// A row dimmed to level / 256, four pixels at a time, into memory not read back.
+// The scanlines' three brightness levels (of 256): a whole share is a plain copy, and the
+// other two are a shift and a subtraction per pixel, cheap enough for every output row.
+constexpr uint16_t kFullLevel = 256;
+constexpr uint16_t kThreeQuarterLevel = 192;
+constexpr uint16_t kHalfLevel = 128;
+
+// A row dimmed to three quarters or a half, four pixels at a time, into memory not read back.
 void DimRow(uint32_t* dst, const uint32_t* src, int w, uint16_t level) {
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i factor = _mm_set1_epi16(int16_t(level));
+  const bool half = level == kHalfLevel;
+  const __m128i opaque = _mm_set1_epi32(int32_t(0xFF000000u));
+  const __m128i low_bits = _mm_set1_epi32(half ? 0x007F7F7F : 0x003F3F3F);
   int x = 0;
   const bool aligned = (reinterpret_cast<uintptr_t>(dst) & 15) == 0;
   for (; aligned && x + 4 <= w; x += 4) {
-    const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + x));
-    const __m128i low = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(pixels, zero), factor), 8);
-    const __m128i high =
-        _mm_srli_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(pixels, zero), factor), 8);
-    _mm_stream_si128(reinterpret_cast<__m128i*>(dst + x), _mm_packus_epi16(low, high));
+    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + x));
+    const __m128i dimmed =
+        half ? _mm_and_si128(_mm_srli_epi32(c, 1), low_bits)
+             : _mm_sub_epi32(c, _mm_and_si128(_mm_srli_epi32(c, 2), low_bits));
+    _mm_stream_si128(reinterpret_cast<__m128i*>(dst + x), _mm_or_si128(dimmed, opaque));
   }
   for (; x < w; ++x) {
     const uint32_t c = src[x];
-    const uint32_t rb = (c & 0xFF00FF) * level >> 8 & 0xFF00FF;
-    const uint32_t g = (c & 0x00FF00) * level >> 8 & 0x00FF00;
-    dst[x] = 0xFF000000u | rb | g;
+    dst[x] = 0xFF000000u | (half ? c >> 1 & 0x7F7F7F : c - (c >> 2 & 0x3F3F3F));
   }
 }
 
@@ -73,16 +77,14 @@ void CrtScaler::SetLook(Look look) {
 // and darkest between lines. Below two output rows a line the lines would beat against the
 // rows, so then each VGA row counts as one line, and below two rows of those, none.
 std::vector<uint16_t> CrtScaler::ScanlineLevels(int h) {
-  constexpr double kPi = 3.14159265358979;
-  constexpr double kDarkest = 0.55;
   const int lines = h >= 4 * kHeight ? 2 * kHeight : h >= 2 * kHeight ? kHeight : 0;
-  std::vector<uint16_t> levels(size_t(std::max(h, 0)), 256);
+  std::vector<uint16_t> levels(size_t(std::max(h, 0)), kFullLevel);
   if (lines == 0) return levels;
   for (int y = 0; y < h; ++y) {
     const double position = (y + 0.5) * lines / h;
     const double within = position - double(int64_t(position));  // 0..1 across one line
-    const double level = kDarkest + (1 - kDarkest) * std::sin(kPi * within);
-    levels[size_t(y)] = uint16_t(std::lround(level * 256));
+    const double edge = std::min(within, 1 - within);              // 0 at a line's edge
+    levels[size_t(y)] = edge >= 0.3 ? kFullLevel : edge >= 0.15 ? kThreeQuarterLevel : kHalfLevel;
   }
   return levels;
 }
@@ -90,22 +92,16 @@ std::vector<uint16_t> CrtScaler::ScanlineLevels(int h) {
 // An aperture grille: each column of a triad passes its own primary fully and the other two
 // in part.
 uint32_t CrtScaler::MaskColumn(uint32_t colour, int x) {
-  constexpr uint32_t kOther = 205;  // of 256
-  const int own = x % 3;            // 0 red, 1 green, 2 blue
-  uint32_t out = 0xFF000000u;
-  for (int channel = 0; channel < 3; ++channel) {
-    const int shift = 16 - 8 * channel;
-    const uint32_t value = colour >> shift & 0xFF;
-    out |= (channel == own ? value : value * kOther >> 8) << shift;
-  }
-  return out;
+  // The quarter taken from the two other primaries of each column: red, green, blue columns.
+  constexpr uint32_t kTaken[3] = {0x00003F3F, 0x003F003F, 0x003F3F00};
+  return colour - (colour >> 2 & kTaken[x % 3]);
 }
 
 std::vector<uint32_t> CrtScaler::CrtShade(int w, int h) {
   const std::vector<uint16_t> levels = ScanlineLevels(h);
   std::vector<uint32_t> shade(size_t(std::max(w, 0)) * size_t(std::max(h, 0)));
   for (int y = 0; y < h; ++y) {
-    const uint32_t grey = std::min<uint32_t>(levels[size_t(y)], 255);
+    const uint32_t grey = std::min<uint32_t>(levels[size_t(y)], 255);  // 256 is white too
     const uint32_t row_colour = 0xFF000000u | grey << 16 | grey << 8 | grey;
     for (int x = 0; x < w; ++x)
       shade[size_t(y) * size_t(w) + size_t(x)] = MaskColumn(row_colour, x);
@@ -171,9 +167,9 @@ void CrtScaler::Scale(const uint8_t* screen, const std::array<uint8_t, 768>& dac
     }
     auto* dst =
         reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(out) + size_t(y) * size_t(pitch));
-    const uint16_t level = row_levels_.empty() ? uint16_t(256) : row_levels_[size_t(y)];
+    const uint16_t level = row_levels_.empty() ? kFullLevel : row_levels_[size_t(y)];
     if (t.mix == 0) {
-      if (level == 256)
+      if (level == kFullLevel)
         CopyRow(dst, upper_.data(), w);
       else
         DimRow(dst, upper_.data(), w, level);
@@ -184,7 +180,7 @@ void CrtScaler::Scale(const uint8_t* screen, const std::array<uint8_t, 768>& dac
       lower_row = t.first + 1;
     }
     for (int x = 0; x < w; ++x) dst[x] = Mix(upper_[size_t(x)], lower_[size_t(x)], t.mix);
-    if (level != 256) DimRow(dst, dst, w, level);
+    if (level != kFullLevel) DimRow(dst, dst, w, level);
   }
   _mm_sfence();
 }
@@ -201,8 +197,14 @@ void CrtScaler::ScaleRow(const uint8_t* source, const std::array<uint32_t, 256>&
     p += span.run;
     if (span.mix != 0) *p++ = Mix(c, colours[source[x + 1]], span.mix);
   }
-  if (look_ == Look::kCrt)
-    for (int x = 0; x < w_; ++x) row[x] = MaskColumn(row[x], x);
+  if (look_ == Look::kCrt) {
+    for (int x = 0; x + 2 < w_; x += 3) {  // a triad at a time: no division per pixel
+      row[x] = MaskColumn(row[x], 0);
+      row[x + 1] = MaskColumn(row[x + 1], 1);
+      row[x + 2] = MaskColumn(row[x + 2], 2);
+    }
+    for (int x = w_ - w_ % 3; x < w_; ++x) row[x] = MaskColumn(row[x], x);
+  }
 }
 
 }  // namespace host
