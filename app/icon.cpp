@@ -12,10 +12,10 @@ struct Rgb {
   double r, g, b;
 };
 
-constexpr Rgb kLitGold{232, 190, 64};    // the light's spot on the relief
-constexpr Rgb kDarkGround{20, 13, 0};    // the surface away from the light
-constexpr Rgb kLetter{250, 214, 96};     // the raised letter
-constexpr Rgb kLetterShade{70, 50, 0};   // its lower right edge
+constexpr Rgb kLitGold{232, 190, 64};   // the light's spot on the relief
+constexpr Rgb kDarkGround{20, 13, 0};   // the surface away from the light
+constexpr Rgb kLetter{250, 214, 96};    // the raised letter
+constexpr Rgb kLetterShade{70, 50, 0};  // its lower right edge
 constexpr char kLetterCode = 'K';
 
 uint32_t Pack(const Rgb& c, double alpha) {
@@ -52,9 +52,7 @@ std::vector<uint32_t> DrawIcon(int size) {
       const double light = std::hypot(x - size * 0.3, y - size * 0.3) / (size * 0.9);
       Rgb colour = Blend(kLitGold, kDarkGround, std::clamp(light, 0.0, 1.0));
       const auto cell = [&](int px, int py) {
-        const auto glyph_pixel = [&](int p) {
-          return p < origin ? -1 : (p - origin) / scale;
-        };
+        const auto glyph_pixel = [&](int p) { return p < origin ? -1 : (p - origin) / scale; };
         return Ink(glyph_pixel(px), glyph_pixel(py));
       };
       if (cell(x, y))

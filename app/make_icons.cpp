@@ -15,11 +15,12 @@ int main(int argc, char** argv) {
   constexpr int kSizes[] = {16, 24, 32, 48, 64, 128, 256};
   for (const int size : kSizes) {
     const std::string side = std::to_string(size);
-    const std::filesystem::path folder = std::filesystem::path(argv[1]) / (side + "x" + side) / "apps";
+    const std::filesystem::path folder =
+        std::filesystem::path(argv[1]) / (side + "x" + side) / "apps";
     std::error_code error;
     std::filesystem::create_directories(folder, error);
-    const std::string failed = host::WriteTrueColourPng((folder / "korchid.png").string(),
-                                                        app::DrawIcon(size).data(), size, size, true);
+    const std::string failed = host::WriteTrueColourPng(
+        (folder / "korchid.png").string(), app::DrawIcon(size).data(), size, size, true);
     if (!failed.empty()) {
       std::fprintf(stderr, "make_icons: %s\n", failed.c_str());
       return 1;

@@ -65,15 +65,14 @@ const std::vector<SettingKey>& SettingKeys() {
       {"mute", "yes or no", "Start without sound (M toggles it).",
        [](std::string_view t, Settings& s) { return Store(ParseYesNo(t), s.mute); },
        [](const Settings& s) { return YesNo(s.mute); }},
-      {"volume", "a whole number from 0 to 100", "The music's volume in percent (+ and - change it).",
+      {"volume", "a whole number from 0 to 100",
+       "The music's volume in percent (+ and - change it).",
        [](std::string_view t, Settings& s) { return Store(ParseVolume(t), s.volume); },
        [](const Settings& s) { return std::to_string(s.volume); }},
       {"look", "sharp or crt",
        "sharp: square-edged pixels; crt: the scanlines and shadow mask of a VGA monitor.",
        [](std::string_view t, Settings& s) { return Store(ParseLook(t), s.look); },
-       [](const Settings& s) {
-         return std::string(s.look == host::Look::kCrt ? "crt" : "sharp");
-       }},
+       [](const Settings& s) { return std::string(s.look == host::Look::kCrt ? "crt" : "sharp"); }},
       {"verbose", "yes or no", "Say at start how the picture reaches the screen.",
        [](std::string_view t, Settings& s) { return Store(ParseYesNo(t), s.verbose); },
        [](const Settings& s) { return YesNo(s.verbose); }},

@@ -41,8 +41,8 @@ const SettingKey* FindSettingKey(std::string_view name);
 // The values as the command line and the file take them.
 std::optional<bool> ParseYesNo(std::string_view text);
 std::optional<WindowSize> ParseWindowSize(std::string_view text);  // "1280x1024" or "auto"
-std::optional<int> ParseVolume(std::string_view text);              // "0" .. "100"
-std::optional<host::Look> ParseLook(std::string_view text);         // "sharp" or "crt"
+std::optional<int> ParseVolume(std::string_view text);             // "0" .. "100"
+std::optional<host::Look> ParseLook(std::string_view text);        // "sharp" or "crt"
 std::string WindowSizeText(const WindowSize& size);
 
 constexpr int kMinWindowW = 320, kMinWindowH = 200, kMaxWindowSide = 16384;

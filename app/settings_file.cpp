@@ -75,8 +75,8 @@ ReadResult ReadSettingsText(std::string_view text, const std::string& file_name)
       result.warnings.push_back(where + "unknown key " + Shown(name) + "; ignored");
     } else if (!key->read(value, result.settings)) {
       key->read(key->write(defaults), result.settings);
-      result.warnings.push_back(where + std::string(key->name) + " = " + Shown(value) +
-                                " is not " + std::string(key->allowed) + "; using the default " +
+      result.warnings.push_back(where + std::string(key->name) + " = " + Shown(value) + " is not " +
+                                std::string(key->allowed) + "; using the default " +
                                 key->write(defaults));
     }
   }
@@ -139,7 +139,8 @@ LoadedSettings LoadSettings(const std::filesystem::path& path) {
   if (status.type() == std::filesystem::file_type::not_found) {
     loaded.text = DocumentedSettingsText(loaded.settings);
     std::filesystem::create_directories(path.parent_path(), error);
-    const std::string failed = error ? name + ": " + error.message() : SaveSettingsText(path, loaded.text);
+    const std::string failed =
+        error ? name + ": " + error.message() : SaveSettingsText(path, loaded.text);
     if (!failed.empty()) {
       loaded.warnings.push_back("cannot write the settings file " + failed);
     } else {
@@ -161,7 +162,8 @@ LoadedSettings LoadSettings(const std::filesystem::path& path) {
   }
   loaded.text = text.str();
   if (loaded.text.size() > kMostBytes) {
-    loaded.warnings.push_back(name + ": larger than 64 KiB, not a settings file; using the defaults");
+    loaded.warnings.push_back(name +
+                              ": larger than 64 KiB, not a settings file; using the defaults");
     return loaded;
   }
   ReadResult read = ReadSettingsText(loaded.text, name);
@@ -174,7 +176,8 @@ LoadedSettings LoadSettings(const std::filesystem::path& path) {
 std::string SaveSettingsText(const std::filesystem::path& path, const std::string& text) {
   std::error_code error;
   std::filesystem::path target = path;
-  if (std::filesystem::is_symlink(path, error)) target = std::filesystem::weakly_canonical(path, error);
+  if (std::filesystem::is_symlink(path, error))
+    target = std::filesystem::weakly_canonical(path, error);
   std::string temporary_name = ".";
   temporary_name.append(target.filename().string()).append(".");
   temporary_name.append(std::to_string(getpid())).append(".tmp");

@@ -35,7 +35,7 @@ std::filesystem::path SettingsPath();
 struct LoadedSettings {
   Settings settings;
   std::vector<std::string> warnings;
-  std::string text;        // as read (or as written on the first run)
+  std::string text;         // as read (or as written on the first run)
   bool rewritable = false;  // read whole and without a wrong line
 };
 

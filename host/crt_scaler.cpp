@@ -39,9 +39,8 @@ void DimRow(uint32_t* dst, const uint32_t* src, int w, uint16_t level) {
   const bool aligned = (reinterpret_cast<uintptr_t>(dst) & 15) == 0;
   for (; aligned && x + 4 <= w; x += 4) {
     const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + x));
-    const __m128i dimmed =
-        half ? _mm_and_si128(_mm_srli_epi32(c, 1), low_bits)
-             : _mm_sub_epi32(c, _mm_and_si128(_mm_srli_epi32(c, 2), low_bits));
+    const __m128i dimmed = half ? _mm_and_si128(_mm_srli_epi32(c, 1), low_bits)
+                                : _mm_sub_epi32(c, _mm_and_si128(_mm_srli_epi32(c, 2), low_bits));
     _mm_stream_si128(reinterpret_cast<__m128i*>(dst + x), _mm_or_si128(dimmed, opaque));
   }
   for (; x < w; ++x) {
@@ -83,7 +82,7 @@ std::vector<uint16_t> CrtScaler::ScanlineLevels(int h) {
   for (int y = 0; y < h; ++y) {
     const double position = (y + 0.5) * lines / h;
     const double within = position - double(int64_t(position));  // 0..1 across one line
-    const double edge = std::min(within, 1 - within);              // 0 at a line's edge
+    const double edge = std::min(within, 1 - within);            // 0 at a line's edge
     levels[size_t(y)] = edge >= 0.3 ? kFullLevel : edge >= 0.15 ? kThreeQuarterLevel : kHalfLevel;
   }
   return levels;

@@ -23,8 +23,8 @@ std::string GlRendererName() {
 }
 
 // OpenGL that the processor draws: it scales slower than our own scaler does.
-constexpr std::array<std::string_view, 4> kSoftwareRasterisers = {"llvmpipe", "softpipe",
-                                                                    "swrast", "Software"};
+constexpr std::array<std::string_view, 4> kSoftwareRasterisers = {"llvmpipe", "softpipe", "swrast",
+                                                                  "Software"};
 
 bool IsSoftwareRasteriser(const std::string& gl_renderer) {
   for (const std::string_view name : kSoftwareRasterisers)

@@ -40,7 +40,8 @@ void HeadlessHost::Pause(int64_t machine_frame, int64_t frames) {
     // The frame's length in samples, as the machine would have made them.
     const int64_t from = pc::timing::RetraceStart(machine_frame + i - 1);
     const int64_t to = pc::timing::RetraceStart(machine_frame + i);
-    int64_t silence = to / pc::timing::kTimerClocksPerSample - from / pc::timing::kTimerClocksPerSample;
+    int64_t silence =
+        to / pc::timing::kTimerClocksPerSample - from / pc::timing::kTimerClocksPerSample;
     audio_.fill(0);
     while (sink_ && silence > 0) {
       const size_t n = size_t(std::min<int64_t>(silence, int64_t(audio_.size())));

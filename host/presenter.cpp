@@ -7,7 +7,8 @@ namespace host {
 PresenterChoice ChoosePresenter(SDL_Window* window, PresentPath wanted, const GpuProbe& gpu,
                                 Look look) {
   PresenterChoice choice;
-  const bool use_gpu = wanted == PresentPath::kGpu || (wanted == PresentPath::kAuto && gpu.hardware);
+  const bool use_gpu =
+      wanted == PresentPath::kGpu || (wanted == PresentPath::kAuto && gpu.hardware);
   if (use_gpu) {
     SDL_Renderer* renderer =
         SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);

@@ -108,10 +108,10 @@ uint8_t SetOneCode(SDL_Scancode scancode) {
 enum class HostKey { kNone, kPause, kVolumeUp, kVolumeDown, kMute, kFullscreen, kScreenshot };
 
 constexpr std::pair<SDL_Scancode, HostKey> kHostKeys[] = {
-    {SDL_SCANCODE_PAUSE, HostKey::kPause},         {SDL_SCANCODE_P, HostKey::kPause},
-    {SDL_SCANCODE_EQUALS, HostKey::kVolumeUp},     {SDL_SCANCODE_KP_PLUS, HostKey::kVolumeUp},
-    {SDL_SCANCODE_MINUS, HostKey::kVolumeDown},    {SDL_SCANCODE_KP_MINUS, HostKey::kVolumeDown},
-    {SDL_SCANCODE_M, HostKey::kMute},              {SDL_SCANCODE_F11, HostKey::kFullscreen},
+    {SDL_SCANCODE_PAUSE, HostKey::kPause},      {SDL_SCANCODE_P, HostKey::kPause},
+    {SDL_SCANCODE_EQUALS, HostKey::kVolumeUp},  {SDL_SCANCODE_KP_PLUS, HostKey::kVolumeUp},
+    {SDL_SCANCODE_MINUS, HostKey::kVolumeDown}, {SDL_SCANCODE_KP_MINUS, HostKey::kVolumeDown},
+    {SDL_SCANCODE_M, HostKey::kMute},           {SDL_SCANCODE_F11, HostKey::kFullscreen},
     {SDL_SCANCODE_F12, HostKey::kScreenshot},
 };
 
@@ -194,21 +194,21 @@ class SdlHost final : public pc::Host {
     }
     windowed_w_ = opened_w_ = w;
     windowed_h_ = opened_h_ = h;
-    window_ = SDL_CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_CENTERED,
-                               SDL_WINDOWPOS_CENTERED, w, h,
-                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    window_ =
+        SDL_CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w,
+                         h, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!window_) return false;
     if (options_.icon_size > 0 &&
         options_.icon.size() == size_t(options_.icon_size) * size_t(options_.icon_size)) {
-      icon_ = SDL_CreateRGBSurfaceWithFormatFrom(
-          const_cast<uint32_t*>(options_.icon.data()), options_.icon_size, options_.icon_size, 32,
-          options_.icon_size * 4, SDL_PIXELFORMAT_ARGB8888);
+      icon_ = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(options_.icon.data()),
+                                                 options_.icon_size, options_.icon_size, 32,
+                                                 options_.icon_size * 4, SDL_PIXELFORMAT_ARGB8888);
       if (icon_) SDL_SetWindowIcon(window_, icon_);
     }
     PresenterChoice choice = ChoosePresenter(window_, options_.present, gpu_, options_.look);
     presenter_ = std::move(choice.presenter);
-    if (options_.verbose) std::fprintf(stderr, "%s: %s\n", options_.program.c_str(),
-                                       choice.description.c_str());
+    if (options_.verbose)
+      std::fprintf(stderr, "%s: %s\n", options_.program.c_str(), choice.description.c_str());
     if (options_.fullscreen) SetFullscreen(true);
     ShowScreen();
     return true;
@@ -251,14 +251,13 @@ class SdlHost final : public pc::Host {
       while (!stop_clock_) {
         if (!paused_) {
           const int64_t now = MachineClock();
-          const int64_t due =
-              now / pc::timing::kTimerClocksPerSample - machine_.samples_rendered();
+          const int64_t due = now / pc::timing::kTimerClocksPerSample - machine_.samples_rendered();
           if (due > 0) machine_.RenderAudio(nullptr, size_t(due));
         }
         const int64_t next = machine_.next_timer_interrupt_clock();
-        const auto wake = std::min(MachineStart() + FromTimerClocks(next) +
-                                       std::chrono::microseconds(50),
-                                   Clock::now() + std::chrono::milliseconds(100));
+        const auto wake =
+            std::min(MachineStart() + FromTimerClocks(next) + std::chrono::microseconds(50),
+                     Clock::now() + std::chrono::milliseconds(100));
         clock_wake_.wait_until(lock, wake);
       }
     });
@@ -474,8 +473,8 @@ class SdlHost final : public pc::Host {
       UpdatePointer();
       if (repaint_ && window_) ShowScreen();
     }
-    paused_ns_ += std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - paused_at)
-                      .count();
+    paused_ns_ +=
+        std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - paused_at).count();
     paused_ = false;
     clock_wake_.notify_all();
     ShowState();
@@ -545,8 +544,8 @@ RealTimeResult RunRealTimeSession(void (*entry)(), const RealTimeOptions& option
   CatchStopSignals();
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   // Asked before SDL starts here: the child that asks must not share our display connection.
-  const GpuProbe gpu = options.window && options.present == PresentPath::kAuto ? ProbeGpu()
-                                                                               : GpuProbe{};
+  const GpuProbe gpu =
+      options.window && options.present == PresentPath::kAuto ? ProbeGpu() : GpuProbe{};
   if (!InitVideo(options)) {
     std::fprintf(stderr, "%s: no display to open a window on (%s)\n", options.program.c_str(),
                  SDL_GetError());

@@ -25,9 +25,10 @@ std::string ReadFile(const std::filesystem::path& path) {
 
 class Folder {
  public:
-  Folder() : path_(std::filesystem::temp_directory_path() /
-                   ("korchid-settings-" + std::to_string(getpid()) + "-" +
-                    ::testing::UnitTest::GetInstance()->current_test_info()->name())) {
+  Folder()
+      : path_(std::filesystem::temp_directory_path() /
+              ("korchid-settings-" + std::to_string(getpid()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name())) {
     std::filesystem::remove_all(path_);
     std::filesystem::create_directories(path_);
   }
@@ -84,11 +85,16 @@ TEST(SettingsFile, AWrongLineGetsOneWarningAndItsDefault) {
     std::string line, warning;
   };
   const std::vector<Case> cases = {
-      {"volume = 150", "f.conf:2: volume = \"150\" is not a whole number from 0 to 100; using the default 100"},
-      {"volume = loud", "f.conf:2: volume = \"loud\" is not a whole number from 0 to 100; using the default 100"},
-      {"window = 100x100", "f.conf:2: window = \"100x100\" is not WIDTHxHEIGHT from 320x200 to 16384x16384, or auto; using the default auto"},
+      {"volume = 150",
+       "f.conf:2: volume = \"150\" is not a whole number from 0 to 100; using the default 100"},
+      {"volume = loud",
+       "f.conf:2: volume = \"loud\" is not a whole number from 0 to 100; using the default 100"},
+      {"window = 100x100",
+       "f.conf:2: window = \"100x100\" is not WIDTHxHEIGHT from 320x200 to 16384x16384, or auto; "
+       "using the default auto"},
       {"look = blurry", "f.conf:2: look = \"blurry\" is not sharp or crt; using the default sharp"},
-      {"fullscreen = maybe", "f.conf:2: fullscreen = \"maybe\" is not yes or no; using the default no"},
+      {"fullscreen = maybe",
+       "f.conf:2: fullscreen = \"maybe\" is not yes or no; using the default no"},
       {"colour = red", "f.conf:2: unknown key \"colour\"; ignored"},
       {"just words", "f.conf:2: \"just words\" is not a \"key = value\" line; ignored"},
       {"mute = \x1b[31m", "f.conf:2: mute = \"\\x1B[31m\" is not yes or no; using the default no"},
@@ -119,8 +125,8 @@ TEST(SettingsFile, AFileWithAWrongLineIsNeverRewritten) {
   EXPECT_FALSE(from_folder.rewritable);
   // A folder that cannot be written: the old file stays, no temporary file is left.
   if (geteuid() != 0) {
-    std::filesystem::permissions(folder.path(), std::filesystem::perms::owner_read |
-                                                    std::filesystem::perms::owner_exec);
+    std::filesystem::permissions(
+        folder.path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
     EXPECT_NE(app::SaveSettingsText(path, "volume = 1\n"), "");
     std::filesystem::permissions(folder.path(), std::filesystem::perms::owner_all);
     EXPECT_EQ(ReadFile(path), text);
@@ -135,7 +141,10 @@ TEST(SettingsFile, FolderFromTheEnvironment) {
   setenv("XDG_CONFIG_HOME", "relative", 1);  // not absolute: ignored
   setenv("HOME", "/home/someone", 1);
   EXPECT_EQ(app::SettingsPath(), "/home/someone/.config/korchid/korchid.conf");
-  if (saved_xdg) setenv("XDG_CONFIG_HOME", xdg.c_str(), 1); else unsetenv("XDG_CONFIG_HOME");
+  if (saved_xdg)
+    setenv("XDG_CONFIG_HOME", xdg.c_str(), 1);
+  else
+    unsetenv("XDG_CONFIG_HOME");
 }
 
 // The command line: what it accepts, what wins over the file, and each mistake in one line.

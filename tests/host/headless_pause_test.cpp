@@ -64,20 +64,21 @@ TEST(HeadlessPause, ResumesWithTheSameFramesAndSamplesShiftedByThePause) {
     ASSERT_EQ(paused.frames.size(), plain.frames.size() + size_t(k));
     for (size_t i = 0; i < paused.frames.size(); ++i) {
       const size_t retrace = i + 1;
-      const size_t same_as = retrace <= size_t(kPauseAt)         ? retrace
+      const size_t same_as = retrace <= size_t(kPauseAt)       ? retrace
                              : retrace <= size_t(kPauseAt + k) ? size_t(kPauseAt)
-                                                                 : retrace - size_t(k);
+                                                               : retrace - size_t(k);
       ASSERT_EQ(paused.frames[i], plain.frames[same_as - 1]) << "retrace " << retrace;
     }
     // Samples: silence for the pause's length, at the retrace where it began.
-    const size_t at = size_t(pc::timing::RetraceStart(kPauseAt) / pc::timing::kTimerClocksPerSample);
+    const size_t at =
+        size_t(pc::timing::RetraceStart(kPauseAt) / pc::timing::kTimerClocksPerSample);
     const size_t length =
         size_t(pc::timing::RetraceStart(kPauseAt + k) / pc::timing::kTimerClocksPerSample) - at;
     ASSERT_EQ(paused.samples.size(), plain.samples.size() + length);
     const auto begin = paused.samples.begin();
     EXPECT_TRUE(std::equal(begin, begin + long(at), plain.samples.begin()));
-    EXPECT_TRUE(std::all_of(begin + long(at), begin + long(at + length),
-                            [](int16_t s) { return s == 0; }));
+    EXPECT_TRUE(
+        std::all_of(begin + long(at), begin + long(at + length), [](int16_t s) { return s == 0; }));
     EXPECT_TRUE(std::equal(begin + long(at + length), paused.samples.end(),
                            plain.samples.begin() + long(at)));
   }
