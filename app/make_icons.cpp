@@ -15,8 +15,9 @@ int main(int argc, char** argv) {
   constexpr int kSizes[] = {16, 24, 32, 48, 64, 128, 256};
   for (const int size : kSizes) {
     const std::string side = std::to_string(size);
-    const std::filesystem::path folder =
-        std::filesystem::path(argv[1]) / (side + "x" + side) / "apps";
+    std::string dimensions = side;
+    dimensions.append("x").append(side);
+    const std::filesystem::path folder = std::filesystem::path(argv[1]) / dimensions / "apps";
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     const std::string failed = host::WriteTrueColourPng(

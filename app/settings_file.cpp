@@ -201,7 +201,7 @@ std::string SaveSettingsText(const std::filesystem::path& path, const std::strin
   }
   std::filesystem::rename(temporary, target, error);
   if (error) {
-    const std::string message = target.string() + ": " + error.message();
+    std::string message = target.string() + ": " + error.message();
     std::filesystem::remove(temporary, error);
     return message;
   }

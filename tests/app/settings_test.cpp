@@ -133,19 +133,29 @@ TEST(SettingsFile, AFileWithAWrongLineIsNeverRewritten) {
   }
 }
 
+// The environment is read and set from this one thread only.
+// NOLINTBEGIN(concurrency-mt-unsafe)
 TEST(SettingsFile, FolderFromTheEnvironment) {
-  const char* saved_xdg = std::getenv("XDG_CONFIG_HOME");
-  const std::string xdg = saved_xdg ? saved_xdg : "";
+  const auto saved = [](const char* name) {
+    const char* value = std::getenv(name);
+    return value ? std::optional<std::string>(value) : std::nullopt;
+  };
+  const auto restore = [](const char* name, const std::optional<std::string>& value) {
+    if (value)
+      setenv(name, value->c_str(), 1);
+    else
+      unsetenv(name);
+  };
+  const auto xdg = saved("XDG_CONFIG_HOME"), home = saved("HOME");
   setenv("XDG_CONFIG_HOME", "/tmp/config-here", 1);
   EXPECT_EQ(app::SettingsPath(), "/tmp/config-here/korchid/korchid.conf");
   setenv("XDG_CONFIG_HOME", "relative", 1);  // not absolute: ignored
   setenv("HOME", "/home/someone", 1);
   EXPECT_EQ(app::SettingsPath(), "/home/someone/.config/korchid/korchid.conf");
-  if (saved_xdg)
-    setenv("XDG_CONFIG_HOME", xdg.c_str(), 1);
-  else
-    unsetenv("XDG_CONFIG_HOME");
+  restore("XDG_CONFIG_HOME", xdg);
+  restore("HOME", home);
 }
+// NOLINTEND(concurrency-mt-unsafe)
 
 // The command line: what it accepts, what wins over the file, and each mistake in one line.
 std::optional<int> Read(std::vector<const char*> args, app::CommandLine& line) {
