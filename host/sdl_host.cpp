@@ -218,6 +218,7 @@ class SdlHost final : public pc::Host {
   // with its band-limited resampler. Without a device says so in one line and returns false;
   // the sound libraries' own complaints on the way are kept off the terminal.
   bool OpenAudio(opl2::BusDevice& chip) {
+    std::string reason;
     {
       const QuietStderr quiet;
       if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
@@ -231,9 +232,12 @@ class SdlHost final : public pc::Host {
         SDL_AudioSpec have{};
         audio_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
       }
+      if (audio_ == 0) {
+        reason = SDL_GetError();
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);  // the sound library's farewell stays quiet too
+      }
     }
     if (audio_ == 0) {
-      std::string reason = SDL_GetError();
       if (reason.empty()) reason = "none found";
       std::fprintf(stderr, "%s: no sound device (%s); running silent\n", options_.program.c_str(),
                    reason.c_str());
