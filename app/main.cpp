@@ -7,7 +7,7 @@
 #include "app/settings_file.h"
 #include "host/screenshot_file.h"
 #include "host/sdl_host.h"
-#include "intro/driver.h"
+#include "intro/intro.h"
 
 namespace {
 

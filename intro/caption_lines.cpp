@@ -1,4 +1,4 @@
-#include "intro/caption_lines.h"
+#include "intro/intro.h"
 
 const std::string_view CaptionLines[kLastCaption + 1] = {
     "",             // unused

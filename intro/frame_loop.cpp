@@ -1,13 +1,8 @@
-#include "intro/frame_loop.h"
+#include "intro/intro.h"
 
 #include <cmath>
 
-#include "intro/caption_lines.h"
 #include "intro/intro_state.h"
-#include "intro/light_pass.h"
-#include "intro/palette_cycle.h"
-#include "intro/random.h"
-#include "intro/title_lines.h"
 #include "pc/pc.h"
 
 namespace {
@@ -17,7 +12,8 @@ constexpr int16_t kLateCaptionFrames = 55;  // captions 11..25
 constexpr int kLastLongCaption = 10;
 constexpr int16_t kCaptionRiseFrames = 29;  // frames of rising and sinking
 constexpr uint16_t kPathRestart = 127;      // the path runs 1..126
-constexpr int16_t kCaptionY = 85;
+// A caption rises one level a frame, and the one before sinks one level.
+constexpr uint8_t kCaptionRiseStep = 1;
 constexpr uint8_t kSubtitleColour = 170;
 
 }  // namespace
@@ -46,15 +42,19 @@ void RunFrameLoop() {
 
     if (caption_index > kLastCaption) caption_index = kFirstCaption;
     if (CaptionTimer <= kCaptionRiseFrames) {
-      DrawText(0, kCaptionY, CaptionLines[caption_index], 1, 3, 4, kTextAdd);
-      DrawText(0, kCaptionY, CaptionLines[caption_index - 1], 1, 3, 4, kTextDarken);
+      DrawText(kCentred, kCaptionTop, CaptionLines[caption_index], kCaptionRiseStep, kCaptionBlocks,
+               TextMode::kAdd);
+      DrawText(kCentred, kCaptionTop, CaptionLines[caption_index - 1], kCaptionRiseStep,
+               kCaptionBlocks, TextMode::kDarken);
     }
 
     RenderLightPass(path_index % 2);
 
     DrawTarget = BackBuffer;
-    DrawText(0, 10, kTitleLine, TitlePulseColour(PulseCounter), 5, 3, kTextSet);
-    DrawText(0, 40, kSubtitleLine, kSubtitleColour, 4, 2, kTextSet);
+    DrawText(kCentred, kTitleTop, kTitleLine, TitlePulseColour(PulseCounter), kTitleBlocks,
+             TextMode::kSet);
+    DrawText(kCentred, kSubtitleTop, kSubtitleLine, kSubtitleColour, kSubtitleBlocks,
+             TextMode::kSet);
     ++PulseCounter;
     DrawTarget = HeightField;
 

@@ -2,8 +2,6 @@
 
 #include <cstring>
 
-#include "intro/random.h"
-
 double PathSin[kPathSteps + 1];
 double PathCos[kPathSteps + 1];
 double WaveSin[kWaveEntries];

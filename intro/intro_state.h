@@ -31,6 +31,8 @@ extern int32_t PulseCounter;   // frames drawn since the frame loop began
 extern int16_t LightX, LightY;    // the light in the current frame
 extern int16_t LightDX, LightDY;  // offset of the pixel being lit from the light
 
+extern uint32_t RandomSeed;  // the goal colours' generator
+
 // Zero-fills all of the above, the images, DrawTarget, GlyphAtlas and the random
 // generator, as the program's start does.
 void ClearIntroGlobals();

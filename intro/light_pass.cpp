@@ -1,4 +1,4 @@
-#include "intro/light_pass.h"
+#include "intro/intro.h"
 
 #include <cmath>
 #include <cstring>

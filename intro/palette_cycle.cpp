@@ -1,7 +1,6 @@
-#include "intro/palette_cycle.h"
+#include "intro/intro.h"
 
 #include "intro/intro_state.h"
-#include "intro/random.h"
 #include "pc/pc.h"
 
 namespace {

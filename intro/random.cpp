@@ -1,5 +1,6 @@
-#include "intro/random.h"
+#include "intro/intro.h"
 
+#include "intro/intro_state.h"
 #include "pc/pc.h"
 
 uint32_t RandomSeed;

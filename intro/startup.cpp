@@ -1,9 +1,8 @@
-#include "intro/startup.h"
+#include "intro/intro.h"
 
 #include <cmath>
 
 #include "intro/intro_state.h"
-#include "intro/title_lines.h"
 
 namespace {
 
@@ -14,6 +13,8 @@ constexpr uint8_t kFrameGrey = 60;
 constexpr uint8_t kBarColour = 180;
 constexpr int kLastGeneratedRow = 192;
 constexpr int kPhaseStepRow = 190;  // the phase advances before this row's sample
+// The height the title and subtitle add to the surface; the telephone line is set flat at it.
+constexpr uint8_t kTitleRelief = 30;
 
 // The four bar pixels of a column, in rows 191..194. Column 320 falls in column 0 of the
 // rows below, as every offset here is y * 320 + x.
@@ -65,7 +66,7 @@ void GenerateHeightField() {
 }
 
 void DrawTitleLines() {
-  DrawText(0, 10, kTitleLine, 30, 5, 3, kTextAdd);
-  DrawText(0, 40, kSubtitleLine, 30, 4, 2, kTextAdd);
-  DrawText(0, 140, kTelephoneLine, 30, 3, 4, kTextSet);
+  DrawText(kCentred, kTitleTop, kTitleLine, kTitleRelief, kTitleBlocks, TextMode::kAdd);
+  DrawText(kCentred, kSubtitleTop, kSubtitleLine, kTitleRelief, kSubtitleBlocks, TextMode::kAdd);
+  DrawText(kCentred, kTelephoneTop, kTelephoneLine, kTitleRelief, kTelephoneBlocks, TextMode::kSet);
 }

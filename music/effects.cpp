@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "music/opl_io.h"
+#include "music/player.h"
 #include "music/player_state.h"
 #include "music/voice.h"
 #include "pc/pc.h"
@@ -24,11 +25,6 @@ int BasePitch(uint8_t c) { return NoteToPitch(Channel(c).note, Channel(c).octave
 uint8_t Tens(uint8_t parameter) { return parameter / 10; }
 uint8_t Units(uint8_t parameter) { return parameter % 10; }
 
-void WriteTimerDivisor(uint16_t divisor) {
-  pc::Out(pc::kPitChannel0, uint8_t(divisor & 0xFF));
-  pc::Out(pc::kPitChannel0, uint8_t(divisor >> 8));
-}
-
 // ------------------------------------------------------------------ pitch commands
 
 void ArpeggioReset(uint8_t c) { Channel(c).arpeggio_step = 0; }
@@ -49,16 +45,16 @@ void ArpeggioTick(uint8_t c) {
       note = 12;
     }
   }
-  SetPitch(c, int16_t(NoteToPitch(note, octave) + ch.PitchOffset));
+  SetPitch(c, int16_t(NoteToPitch(note, octave) + ch.pitch_offset));
 }
 
 void SlideUp(uint8_t c) {
   ChannelState& ch = Channel(c);
   const int base = BasePitch(c);
-  ch.PitchOffset = int16_t(ch.PitchOffset + ch.parameter);
-  int pitch = base + ch.PitchOffset;
+  ch.pitch_offset = int16_t(ch.pitch_offset + ch.parameter);
+  int pitch = base + ch.pitch_offset;
   if (pitch >= kTopPitch) {
-    ch.PitchOffset = int16_t(kTopPitch - base);
+    ch.pitch_offset = int16_t(kTopPitch - base);
     pitch = kTopPitch;
   }
   SetPitch(c, int16_t(pitch));
@@ -67,17 +63,17 @@ void SlideUp(uint8_t c) {
 void SlideDown(uint8_t c) {
   ChannelState& ch = Channel(c);
   const int base = BasePitch(c);
-  ch.PitchOffset = int16_t(ch.PitchOffset - ch.parameter);
-  int pitch = base + ch.PitchOffset;
+  ch.pitch_offset = int16_t(ch.pitch_offset - ch.parameter);
+  int pitch = base + ch.pitch_offset;
   if (pitch < 0) {
-    ch.PitchOffset = int16_t(-base);
+    ch.pitch_offset = int16_t(-base);
     pitch = 0;
   }
   SetPitch(c, int16_t(pitch));
 }
 
 void PortamentoRow(uint8_t c) {
-  const RowEventFields& event = ActiveState->RowEvent;
+  const module_layout::DecodedEvent& event = ActiveState->row_event;
   if (event.note == 0) return;  // no new target: the old one stays, nothing moves yet
   Channel(c).portamento_target = NoteToPitch(event.note, event.octave);
   PortamentoStep(c);
@@ -168,30 +164,21 @@ void PortamentoStep(uint8_t c) {
   const int base = BasePitch(c);
   const int target = int16_t(ch.portamento_target);
   const int speed = ch.portamento_speed;
-  int current = base + ch.PitchOffset;
+  int current = base + ch.pitch_offset;
   if (current < target) {
     current += speed;
-    ch.PitchOffset = int16_t(ch.PitchOffset + speed);
+    ch.pitch_offset = int16_t(ch.pitch_offset + speed);
     if (current > target) {
       current = target;
-      ch.PitchOffset = int16_t(target - base);
+      ch.pitch_offset = int16_t(target - base);
     }
   } else if (current > target) {
     current -= speed;
-    ch.PitchOffset = int16_t(ch.PitchOffset - speed);
+    ch.pitch_offset = int16_t(ch.pitch_offset - speed);
     if (current < target) {
       current = target;
-      ch.PitchOffset = int16_t(target - base);
+      ch.pitch_offset = int16_t(target - base);
     }
   }
   SetPitch(c, int16_t(current));
-}
-
-void ApplyOperatorLevels(uint8_t c) {
-  const uint8_t parameter = ActiveState->RowEvent.parameter;
-  // Parameters 100 to 127 have tens 10 to 12, for which 63 - 7 x tens is no level:
-  // command 3 then leaves both of the instrument's levels.
-  if (parameter >= 100) return;
-  if (Tens(parameter) != 0) ActiveState->CarrierLevel[c] = uint8_t(63 - 7 * Tens(parameter));
-  if (Units(parameter) != 0) ActiveState->ModulatorLevel[c] = uint8_t(63 - 7 * Units(parameter));
 }

@@ -11,5 +11,3 @@ extern const ChannelAction TickEffects[16];
 
 // One step of command 8 towards the channel's portamento target, never past it.
 void PortamentoStep(uint8_t channel);
-// Command 3, applied by NoteOn between taking the instrument's levels and writing them.
-void ApplyOperatorLevels(uint8_t channel);

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "music/module_format.h"
 #include "pc/pc.h"
 
 #pragma pack(push, 1)
@@ -16,34 +17,30 @@ struct ChannelState {
   uint8_t parameter;   // of that event
   uint8_t volume;      // 63 whenever an event names an instrument
   uint8_t arpeggio_step;
-  int16_t PitchOffset;  // bend added to the note's pitch by slides and portamento
+  int16_t pitch_offset;  // bend added to the note's pitch by slides and portamento
   uint16_t portamento_target;
   uint8_t portamento_speed;  // the last nonzero parameter on the channel
-};
-
-// The event of the row step in progress, decoded.
-struct RowEventFields {
-  uint8_t note, octave, instrument, command, parameter;
 };
 
 // The sequencer's working block, laid out byte for byte as the 1,314-byte block that
 // StartMusic obtains.
 struct PlayerState {
-  uint16_t TrackStart[576];  // offset of each stored track's first stream byte, 0 if absent
-  uint16_t read_offset[9];   // each channel's next stream element
-  uint8_t skip_counter[9];   // bit 7: inside a run of empty rows; bits 0-6: rows still to pass
+  uint16_t track_start[576];  // offset of each stored track's first stream byte, 0 if absent
+  uint16_t read_offset[9];    // each channel's next stream element
+  uint8_t skip_counter[9];    // bit 7: inside a run of empty rows; bits 0-6: rows still to pass
   uint8_t order_position;
   uint8_t row;
-  uint8_t tick_counter;  // counts down to the next row tick
-  uint8_t speed;         // ticks per row
-  RowEventFields RowEvent;
+  uint8_t tick_counter;                   // counts down to the next row tick
+  uint8_t speed;                          // ticks per row
+  module_layout::DecodedEvent row_event;  // the event of the row step in progress
   ChannelState channels[9];
-  uint8_t CarrierLevel[9];    // the carrier's base total level, 0..63
-  uint8_t ModulatorLevel[9];  // the modulator's base total level, 0..63
+  uint8_t carrier_level[9];    // the carrier's base total level, 0..63
+  uint8_t modulator_level[9];  // the modulator's base total level, 0..63
 };
 
 #pragma pack(pop)
 
+static_assert(sizeof(module_layout::DecodedEvent) == 5);
 static_assert(sizeof(ChannelState) == 12);
 static_assert(sizeof(PlayerState) == 1314);
 

@@ -36,7 +36,7 @@ void RowStep(const uint8_t* module, PlayerState* state, uint8_t c) {
   }
   const module_layout::DecodedEvent e = module_layout::DecodeEvent(module, offset);
   state->read_offset[c] = uint16_t(offset + 3);
-  state->RowEvent = RowEventFields{e.note, e.octave, e.instrument, e.command, e.parameter};
+  state->row_event = e;
 
   ChannelState& ch = state->channels[c];
   if (e.instrument != 0) {
@@ -47,7 +47,7 @@ void RowStep(const uint8_t* module, PlayerState* state, uint8_t c) {
   if (starts_note) {
     ch.note = e.note;
     ch.octave = e.octave;
-    ch.PitchOffset = 0;
+    ch.pitch_offset = 0;
   } else {
     UpdateLevels(c);
   }
@@ -107,7 +107,7 @@ void LoadPatternTracks(const uint8_t* module, PlayerState* state) {
   for (uint8_t c = 0; c < kChannels; ++c) {
     const uint16_t track =
         module_layout::ReadWord(module, module_layout::TrackTableOffset(pattern, c));
-    state->read_offset[c] = state->TrackStart[track];
+    state->read_offset[c] = state->track_start[track];
     state->skip_counter[c] = 0;
   }
 }

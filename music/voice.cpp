@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "music/effects.h"
 #include "music/module_format.h"
 #include "music/opl_io.h"
 #include "music/player_state.h"
@@ -31,6 +30,7 @@ constexpr uint8_t kKeyOn = 0x20;
 constexpr uint8_t kLevelBits = 0x3F;
 constexpr uint8_t kKeyScaleBits = 0xC0;
 constexpr uint8_t kAdditive = 0x01;  // connection bit: both operators sound
+constexpr uint8_t kLevelCommand = 3;
 
 const uint8_t* InstrumentBytes(uint8_t instrument) {
   return ActiveModule + module_layout::InstrumentOffset(instrument);
@@ -42,6 +42,18 @@ uint8_t ModulatorRegister(uint8_t block, uint8_t channel) {
 
 uint8_t ScaledLevel(int attenuation, uint8_t base) {
   return uint8_t(std::min(attenuation + (base & kLevelBits), 63));
+}
+
+// Command 3 sets the base levels of the note it starts, read as two decimal digits: tens
+// for the carrier, units for the modulator, each 63 - 7 x digit; a zero digit keeps the
+// instrument's level.
+void ApplyLevelCommand(uint8_t channel, uint8_t parameter) {
+  // Parameters 100 to 127 have tens 10 to 12, for which 63 - 7 x tens is no level:
+  // command 3 then leaves both of the instrument's levels.
+  if (parameter >= 100) return;
+  const uint8_t tens = parameter / 10, units = parameter % 10;
+  if (tens != 0) ActiveState->carrier_level[channel] = uint8_t(63 - 7 * tens);
+  if (units != 0) ActiveState->modulator_level[channel] = uint8_t(63 - 7 * units);
 }
 
 }  // namespace
@@ -59,13 +71,13 @@ void SetPitch(uint8_t channel, int16_t pitch) {
 }
 
 void NoteOn(uint8_t channel) {
-  const RowEventFields& event = ActiveState->RowEvent;
+  const module_layout::DecodedEvent& event = ActiveState->row_event;
   if (event.instrument == 0) return;
 
   const uint8_t* b = InstrumentBytes(event.instrument);
-  ActiveState->ModulatorLevel[channel] = b[1] & kLevelBits;
-  ActiveState->CarrierLevel[channel] = b[6] & kLevelBits;
-  if (event.command == 3) ApplyOperatorLevels(channel);
+  ActiveState->modulator_level[channel] = b[1] & kLevelBits;
+  ActiveState->carrier_level[channel] = b[6] & kLevelBits;
+  if (event.command == kLevelCommand) ApplyLevelCommand(channel, event.parameter);
 
   for (int i = 0; i < 5; ++i) {
     const uint8_t modulator = ModulatorRegister(kOperatorBlocks[i], channel);
@@ -96,12 +108,12 @@ void UpdateLevels(uint8_t channel) {
   const uint8_t modulator = ModulatorRegister(kLevelBlock, channel);
   OplWrite(uint8_t(modulator + kCarrierDistance),
            uint8_t((b[6] & kKeyScaleBits) |
-                   ScaledLevel(attenuation, ActiveState->CarrierLevel[channel])));
+                   ScaledLevel(attenuation, ActiveState->carrier_level[channel])));
   if (b[10] & kAdditive) {
     OplWrite(modulator, uint8_t((b[1] & kKeyScaleBits) |
-                                ScaledLevel(attenuation, ActiveState->ModulatorLevel[channel])));
+                                ScaledLevel(attenuation, ActiveState->modulator_level[channel])));
   } else {
     // The modulator only shapes the carrier: its level is the timbre, not the loudness.
-    OplWrite(modulator, uint8_t((b[1] & kKeyScaleBits) | ActiveState->ModulatorLevel[channel]));
+    OplWrite(modulator, uint8_t((b[1] & kKeyScaleBits) | ActiveState->modulator_level[channel]));
   }
 }

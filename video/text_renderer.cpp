@@ -33,10 +33,10 @@ void ForEachMaskedPixel(int16_t x, int16_t y, uint8_t w, uint8_t h, const uint8_
 }  // namespace
 
 void PutBlock(int16_t x, int16_t y, uint8_t w, uint8_t h, const uint8_t* mask, uint8_t colour,
-              uint8_t op) {
-  if (op == kBlockAdd) {
+              BlockOperation op) {
+  if (op == BlockOperation::kAdd) {
     ForEachMaskedPixel(x, y, w, h, mask, [colour](uint8_t& p) { p = uint8_t(p + colour); });
-  } else if (op == kBlockSet) {
+  } else if (op == BlockOperation::kSet) {
     ForEachMaskedPixel(x, y, w, h, mask, [colour](uint8_t& p) { p = colour; });
   }
 }
@@ -45,10 +45,11 @@ void DarkenBlock(int16_t x, int16_t y, uint8_t w, uint8_t h, const uint8_t* mask
   ForEachMaskedPixel(x, y, w, h, mask, [](uint8_t& p) { p = uint8_t(p - 1); });
 }
 
-void DrawText(int16_t x, int16_t y, std::string_view text, uint8_t colour, uint8_t xs, uint8_t ys,
-              uint8_t mode) {
+void DrawText(int16_t x, int16_t y, std::string_view text, uint8_t colour, BlockSize block,
+              TextMode mode) {
   const size_t length = std::min<size_t>(text.size(), 255);
-  if (length == 0 || mode > kTextDarken) return;
+  if (length == 0 || mode > TextMode::kDarken) return;
+  const uint8_t xs = block.width, ys = block.height;
   const uint16_t cell_width = uint16_t(8 * xs);
   const uint16_t total_width = uint16_t(cell_width * length);
   const int16_t left = int16_t(x + int16_t(kScreenWidth - total_width) / 2);
@@ -60,11 +61,11 @@ void DrawText(int16_t x, int16_t y, std::string_view text, uint8_t colour, uint8
       for (int column = 0; column < kGlyphSize; ++column) {
         if (glyph[row][column] != 1) continue;
         const int16_t block_x = int16_t(cell_left + xs * column);
-        if (mode == kTextDarken) {
+        if (mode == TextMode::kDarken) {
           DarkenBlock(block_x, block_y, xs, ys, SolidMask.data());
         } else {
           PutBlock(block_x, block_y, xs, ys, SolidMask.data(), colour,
-                   mode == kTextAdd ? kBlockAdd : kBlockSet);
+                   mode == TextMode::kAdd ? BlockOperation::kAdd : BlockOperation::kSet);
         }
       }
     }

@@ -6,10 +6,8 @@
 #include <memory>
 #include <vector>
 
-#include "intro/frame_loop.h"
+#include "intro/intro.h"
 #include "intro/intro_state.h"
-#include "intro/light_pass.h"
-#include "intro/startup.h"
 #include "pc/machine.h"
 
 namespace {
@@ -39,25 +37,17 @@ class InstantHost final : public pc::Host {
   int64_t esc_at_ = -1;
 };
 
-// The start-up up to the frame loop: tables, images, the generated and embossed surface.
+// The program's own start-up, up to the frame loop, and its own end. No chip sits on the
+// FM ports and this host passes no time, so the music stays silent and no timer interrupt
+// comes: what is measured is the picture's work alone.
 struct ShowSetUp {
   std::unique_ptr<pc::Machine> machine = std::make_unique<pc::Machine>();
   InstantHost host{*machine};
   ShowSetUp() {
     machine->MakeCurrent();
-    ClearIntroGlobals();
-    BuildGlyphAtlas();
-    BuildPathTables();
-    SetVideoMode(kGraphicsMode);
-    ObtainImages();
-    ClearImage(HeightField, 0);
-    ClearImage(BackBuffer, 0);
-    DrawTarget = HeightField;
-    BuildWaveTables();
-    GenerateHeightField();
-    DrawTitleLines();
+    StartIntro();
   }
-  ~ShowSetUp() { ReleaseImages(); }
+  ~ShowSetUp() { EndIntro(); }
 };
 
 void BM_PlainCopy64000(benchmark::State& state) {

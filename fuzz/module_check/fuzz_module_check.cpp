@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ClearPlayerGlobals();
   StartMusic(module.data(), uint16_t(module.size()));
   // The player located the tracks where the check found them.
-  if (std::memcmp(ActiveState->TrackStart, track_start.data(), 576 * 2) != 0) std::abort();
+  if (std::memcmp(ActiveState->track_start, track_start.data(), 576 * 2) != 0) std::abort();
 
   Poison(SongRecord.module_copy, SongRecord.length);
   Poison(SongRecord.state, kPlayerStateSize);

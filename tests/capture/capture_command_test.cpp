@@ -4,22 +4,36 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
 
-#include "host/headless_host.h"
 #include "host/indexed_png.h"
-#include "intro/driver.h"
+#include "intro/intro.h"
 #include "intro/intro_state.h"
-#include "opl2/bus_device.h"
-#include "tests/capture/capture_test_support.h"
+#include "tests/support/files.h"
+#include "tests/support/headless_pc.h"
+#include "tests/support/png_reader.h"
+#include "tests/support/run_command.h"
 #include "tools/korchid-capture/video_encoder.h"
 
 namespace capture {
 namespace {
 
-using capture_test::ReadBytes;
-using capture_test::ReadIndexedPngFile;
-using capture_test::RunCapture;
-using capture_test::ScratchFolder;
+using test_support::ReadBytes;
+using test_support::ReadIndexedPngFile;
+using test_support::ScratchFolder;
+using test_support::Words;
+
+// build/korchid-capture with the options, run in the folder; environment holds NAME=value
+// words (e.g. "PATH=/nowhere").
+test_support::CommandRun RunCapture(const std::filesystem::path& folder, const std::string& args,
+                                    const std::string& environment = "") {
+  std::vector<std::string> argv = {KORCHID_CAPTURE_PATH};
+  for (std::string& word : Words(args)) argv.push_back(std::move(word));
+  return test_support::RunCommand(argv, {.folder = folder, .environment = Words(environment)});
+}
 
 constexpr size_t kRowBytes = 320;
 constexpr size_t kPresentedRows = 199;
@@ -118,11 +132,9 @@ TEST(CaptureCommand, LoadingRefreshesFadeTheLinesInAndEndWithTheFullBar) {
 
 // The chip's samples of an Esc-ended run, made here without the command.
 std::vector<int16_t> ChipSamplesUntilEscAt(int32_t last_frame) {
-  pc::Machine machine;
-  machine.MakeCurrent();
-  host::HeadlessHost host(machine);
-  opl2::BusDevice chip;
-  machine.AttachFm(&chip);
+  test_support::HeadlessPc rig;
+  pc::Machine& machine = rig.machine;
+  host::HeadlessHost& host = rig.host;
   machine.SetBiosTicks(1'000'000);
   std::vector<int16_t> samples;
   host.SetAudioSink([&](const int16_t* s, size_t n) { samples.insert(samples.end(), s, s + n); });
@@ -208,18 +220,16 @@ TEST(CaptureCommand, VideoShowsEveryRefreshAtTheVgaRateWithTheSound) {
   ASSERT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(folder.Files(), std::set<std::string>{"v.mp4"});
 
-  const std::string probe =
-      "ffprobe -v error -show_entries stream=codec_name,width,height,r_frame_rate,nb_frames,"
-      "duration -of compact=nokey=0 '" +
-      (folder / "v.mp4").string() + "'";
-  std::FILE* pipe = popen(probe.c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
+  const test_support::CommandRun probe =
+      test_support::RunCommand({"ffprobe", "-v", "error", "-show_entries",
+                                "stream=codec_name,width,height,r_frame_rate,nb_frames,duration",
+                                "-of", "compact=nokey=0", (folder / "v.mp4").string()});
+  ASSERT_EQ(probe.status, 0) << probe.err;
   std::string video, audio;
-  char line[512];
-  while (std::fgets(line, sizeof line, pipe) != nullptr) {
-    (std::string(line).find("h264") != std::string::npos ? video : audio) = line;
+  std::istringstream lines(probe.out);
+  for (std::string line; std::getline(lines, line);) {
+    (line.find("h264") != std::string::npos ? video : audio) = line;
   }
-  ASSERT_EQ(pclose(pipe), 0);
   // The 60 refreshes of the loading screen, then the 3 frames.
   EXPECT_NE(video.find("codec_name=h264|width=1600|height=1200|r_frame_rate=125875/1796|"),
             std::string::npos)

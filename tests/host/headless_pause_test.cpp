@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "host/headless_host.h"
-#include "intro/driver.h"
+#include "intro/intro.h"
 #include "opl2/bus_device.h"
 #include "pc/machine.h"
 

@@ -25,9 +25,9 @@ TEST(ModuleImage, HasItsLengthAndMatchesTheFileLeftInTheBuild) {
   EXPECT_EQ(ModuleImageLength, kLength);
   std::ifstream file(KORCHID_MODULE_FILE, std::ios::binary);
   ASSERT_TRUE(file) << KORCHID_MODULE_FILE;
-  std::vector<uint8_t> onDisk((std::istreambuf_iterator<char>(file)),
-                              std::istreambuf_iterator<char>());
-  EXPECT_EQ(onDisk, Bytes(0, kLength));
+  std::vector<uint8_t> on_disk((std::istreambuf_iterator<char>(file)),
+                               std::istreambuf_iterator<char>());
+  EXPECT_EQ(on_disk, Bytes(0, kLength));
 }
 
 TEST(ModuleImage, SongNameAndAuthorAreZero) {
@@ -127,14 +127,14 @@ TEST_F(StoredTracks, CountNumbersAndEnd) {
   for (const ModuleTrack& track : walked_.tracks) stored.push_back(track.number);
   EXPECT_EQ(stored, numbers);
   ASSERT_FALSE(walked_.tracks.empty());
-  EXPECT_EQ(walked_.tracks.back().streamEnd, kLength);
+  EXPECT_EQ(walked_.tracks.back().stream_end, kLength);
 }
 
 TEST_F(StoredTracks, TrackTwoIsOneSkipOfSixtyFourRows) {
   const ModuleTrack* empty = Find(2);
   ASSERT_NE(empty, nullptr);
-  ASSERT_EQ(empty->streamEnd - empty->streamStart, 1u);
-  EXPECT_EQ(ModuleImage[empty->streamStart], 0xC0);
+  ASSERT_EQ(empty->stream_end - empty->stream_start, 1u);
+  EXPECT_EQ(ModuleImage[empty->stream_start], 0xC0);
 }
 
 TEST_F(StoredTracks, OnlyPatternZeroChangesSpeedAndTimerRate) {
@@ -153,17 +153,17 @@ TEST_F(StoredTracks, OnlyPatternZeroChangesSpeedAndTimerRate) {
     EXPECT_EQ(e.command, 7) << "track " << want.track->number;
     EXPECT_EQ(e.parameter, want.parameter) << "track " << want.track->number;
   }
-  const std::set<uint16_t> patternZero = PatternZeroTracks();
-  int otherCommands = 0;
+  const std::set<uint16_t> pattern_zero = PatternZeroTracks();
+  int other_commands = 0;
   for (const ModuleTrack& track : walked_.tracks) {
     for (const ModuleEvent& e : track.events) {
       if (e.command == 0) continue;
-      ++otherCommands;
-      EXPECT_TRUE(patternZero.count(track.number))
+      ++other_commands;
+      EXPECT_TRUE(pattern_zero.count(track.number))
           << "command " << int(e.command) << " in track " << track.number << " row " << e.row;
     }
   }
-  EXPECT_EQ(otherCommands, 2);
+  EXPECT_EQ(other_commands, 2);
 }
 
 TEST_F(StoredTracks, NotesAreNaturalsInOctavesTwoToFiveWithAnInstrument) {

@@ -27,7 +27,7 @@ WalkedTracks WalkTracks(const uint8_t* module, size_t size) {
     ModuleTrack track;
     track.number = ReadWord(module, offset);
     offset += 2;
-    track.streamStart = offset;
+    track.stream_start = offset;
     int row = 0;
     while (row < 64) {
       if (offset >= size) {
@@ -57,7 +57,7 @@ WalkedTracks WalkTracks(const uint8_t* module, size_t size) {
       row += 1;
       offset += 3;
     }
-    track.streamEnd = offset;
+    track.stream_end = offset;
     walked.tracks.push_back(track);
   }
   return walked;

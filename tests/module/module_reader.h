@@ -15,8 +15,8 @@ struct ModuleEvent {
 
 struct ModuleTrack {
   uint16_t number = 0;
-  size_t streamStart = 0;  // offset of the first byte after the track number
-  size_t streamEnd = 0;    // offset just past the track's last byte
+  size_t stream_start = 0;  // offset of the first byte after the track number
+  size_t stream_end = 0;    // offset just past the track's last byte
   std::vector<ModuleEvent> events;
 };
 

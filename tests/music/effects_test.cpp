@@ -4,7 +4,7 @@
 #include "music/player_state.h"
 #include "music/voice.h"
 #include "tests/music/fixture_module.h"
-#include "tests/music/player_harness.h"
+#include "tests/support/player_harness.h"
 
 namespace {
 
@@ -31,10 +31,10 @@ TEST_F(EffectsTest, SlideUpStopsAtTheTopOfTheRangeAndStaysThere) {
   PlayThroughRowTick(ChannelZero({{0, Ev{11, 7, 1, 1, 20}}}), 0);
   // The row action writes the first step, then NoteOn the plain note over it.
   EXPECT_EQ(Pitches(), (std::vector<int>{2697, 2677}));
-  EXPECT_EQ(int(h.channel(0).PitchOffset), 20);
+  EXPECT_EQ(int(h.channel(0).pitch_offset), 20);
   h.RunInterrupts(5);
   EXPECT_EQ(Pitches(), (std::vector<int>{2713, 2713, 2713, 2713, 2713}));
-  EXPECT_EQ(int(h.channel(0).PitchOffset), 2713 - 2677);
+  EXPECT_EQ(int(h.channel(0).pitch_offset), 2713 - 2677);
 }
 
 TEST_F(EffectsTest, SlideDownStopsAtZeroAndASlideUpAfterwardsStartsFromZero) {
@@ -43,7 +43,7 @@ TEST_F(EffectsTest, SlideDownStopsAtZeroAndASlideUpAfterwardsStartsFromZero) {
   EXPECT_EQ(Pitches(), (std::vector<int>{12, 21}));
   h.RunInterrupts(5);
   EXPECT_EQ(Pitches(), (std::vector<int>{3, 0, 0, 0, 0}));
-  EXPECT_EQ(int(h.channel(0).PitchOffset), -21);
+  EXPECT_EQ(int(h.channel(0).pitch_offset), -21);
   h.RunInterrupts(3);
   EXPECT_EQ(Pitches(), (std::vector<int>{4, 8, 12}));
 }
@@ -185,8 +185,8 @@ TEST_F(EffectsTest, CommandThreeReplacesTheBaseLevelsOfTheNoteItStarts) {
     PlayerHarness local;
     local.Start(ChannelZero({{0, Ev{1, 4, 1, 3, c.parameter}}}));
     local.RunInterrupts(6);
-    EXPECT_EQ(local.state().CarrierLevel[0], c.carrier);
-    EXPECT_EQ(local.state().ModulatorLevel[0], c.modulator);
+    EXPECT_EQ(local.state().carrier_level[0], c.carrier);
+    EXPECT_EQ(local.state().modulator_level[0], c.modulator);
     const auto writes = local.TakeWrites();
     ASSERT_EQ(writes.size(), 256u + 16u);  // the reset, then NoteOn
     // NoteOn's level writes at volume 63 carry the new levels.

@@ -1,30 +1,22 @@
 // build/korchid-play as a user runs it: the log, the WAV file, refusals and usage.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
 #include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "tests/music/fixture_module.h"
+#include "tests/support/files.h"
+#include "tests/support/run_command.h"
 
 namespace {
 
-struct PlayerRun {
-  int status;
-  std::string out, err;
-};
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using test_support::CommandRun;
+using test_support::ReadText;
 
 bool Exists(const std::string& path) { return std::ifstream(path).good(); }
 
@@ -33,13 +25,11 @@ std::string TempPath(const std::string& name) {
   return testing::TempDir() + "korchid_play_" + std::to_string(getpid()) + "_" + name;
 }
 
-PlayerRun RunPlayer(const std::string& args) {
-  const std::string out = TempPath("stdout"), err = TempPath("stderr");
+CommandRun RunPlayer(const std::string& args) {
+  std::vector<std::string> argv = {KORCHID_PLAY};
+  for (std::string& word : test_support::Words(args)) argv.push_back(std::move(word));
   // A run that should end at once but plays in real time instead is stopped.
-  const std::string line =
-      "timeout 120 " + std::string(KORCHID_PLAY) + " " + args + " </dev/null >" + out + " 2>" + err;
-  const int raw = std::system(line.c_str());  // NOLINT(concurrency-mt-unsafe)
-  return PlayerRun{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadFile(out), ReadFile(err)};
+  return test_support::RunCommand(argv, {.time_limit_seconds = 120});
 }
 
 std::string WriteModule(const std::string& name, const std::vector<uint8_t>& bytes) {
@@ -74,8 +64,8 @@ uint16_t U16(const std::string& s, size_t at) {
 
 TEST(KorchidPlay, LogIsTheSameFromRunToRun) {
   const std::string module = WriteModule("song.mod", Song());
-  const PlayerRun first = RunPlayer("--log 200 " + module);
-  const PlayerRun second = RunPlayer("--log 200 " + module);
+  const CommandRun first = RunPlayer("--log 200 " + module);
+  const CommandRun second = RunPlayer("--log 200 " + module);
   ASSERT_EQ(first.status, 0) << first.err;
   EXPECT_EQ(first.out, second.out);
 
@@ -105,7 +95,7 @@ TEST(KorchidPlay, WavHasAValidHeaderAndTheRequestedLength) {
   const std::string module = WriteModule("song.mod", Song());
   const std::string wav = TempPath("song.wav");
   ASSERT_EQ(RunPlayer("--wav " + wav + " --seconds 0.5 " + module).status, 0);
-  const std::string bytes = ReadFile(wav);
+  const std::string bytes = ReadText(wav);
   ASSERT_GE(bytes.size(), 44u);
   EXPECT_EQ(bytes.substr(0, 4), "RIFF");
   EXPECT_EQ(U32(bytes, 4), bytes.size() - 8);
@@ -136,7 +126,7 @@ TEST(KorchidPlay, WavWithoutLengthHoldsOneLoopOfTheSong) {
   // count running at interrupt 46 has ended. Position 0 row 0 comes back on interrupt 70.
   const int64_t clock = 65536 + (47 - 1) * int64_t(23863) + (70 - 47) * int64_t(1193180 / 60);
   const int64_t samples = (clock + 23) / 24;
-  EXPECT_EQ(U32(ReadFile(wav), 40), uint32_t(samples * 2));
+  EXPECT_EQ(U32(ReadText(wav), 40), uint32_t(samples * 2));
 }
 
 TEST(KorchidPlay, RefusesABrokenModuleNamingTheLimitAndLeavesNoFile) {
@@ -145,7 +135,7 @@ TEST(KorchidPlay, RefusesABrokenModuleNamingTheLimitAndLeavesNoFile) {
   const std::string module = WriteModule("broken.mod", bytes);
   const std::string wav = TempPath("broken.wav");
   std::remove(wav.c_str());
-  const PlayerRun run = RunPlayer("--wav " + wav + " " + module);
+  const CommandRun run = RunPlayer("--wav " + wav + " " + module);
   EXPECT_EQ(run.status, 2);
   EXPECT_NE(run.err.find("offset 933"), std::string::npos) << run.err;
   EXPECT_NE(run.err.find("pattern count field 255"), std::string::npos) << run.err;
@@ -160,7 +150,7 @@ TEST(KorchidPlay, AMalformedCommandLineGetsTheUsageAndStatusTwo) {
        {"--log", "--log -3", "--log 1x", "--seconds 3", "--wav x.wav --seconds 0",
         "--wav x.wav --seconds 9999", "--bogus", "--log 5 --wav x.wav", module.c_str()}) {
     const std::string args = std::string(options) + " " + module;
-    const PlayerRun run = RunPlayer(args);
+    const CommandRun run = RunPlayer(args);
     EXPECT_EQ(run.status, 2) << args;
     EXPECT_EQ(run.err.rfind("usage:", 0), 0u) << args;
   }

@@ -4,7 +4,7 @@
 #include "music/player_state.h"
 #include "music/voice.h"
 #include "tests/music/fixture_module.h"
-#include "tests/music/player_harness.h"
+#include "tests/support/player_harness.h"
 
 namespace {
 

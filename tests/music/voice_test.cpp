@@ -4,7 +4,7 @@
 #include "music/player_state.h"
 #include "music/voice.h"
 #include "tests/music/fixture_module.h"
-#include "tests/music/player_harness.h"
+#include "tests/support/player_harness.h"
 
 namespace {
 
@@ -71,8 +71,8 @@ TEST_F(VoiceTest, UpdateLevelsScalesTheBaseLevelsByTheVolumeCurve) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "volume " << int(c.volume) << " base " << int(c.base));
     h.channel(3).volume = c.volume;
-    h.state().CarrierLevel[3] = c.base;
-    h.state().ModulatorLevel[3] = c.base;
+    h.state().carrier_level[3] = c.base;
+    h.state().modulator_level[3] = c.base;
     UpdateLevels(3);
     // Channel 3's modulator is at 48h, its carrier at 4Bh; the carrier comes first.
     EXPECT_EQ(h.TakeWrites(), (std::vector<RegisterWrite>{{0x4B, uint8_t(kB6KeyScale | c.level)},
@@ -84,8 +84,8 @@ TEST_F(VoiceTest, UpdateLevelsScalesTheBaseLevelsByTheVolumeCurve) {
 TEST_F(VoiceTest, UpdateLevelsLeavesTheModulatorUnscaledWhenItOnlyShapesTheCarrier) {
   h.channel(8).instrument = 2;  // connection bit clear
   h.channel(8).volume = 32;
-  h.state().CarrierLevel[8] = 4;
-  h.state().ModulatorLevel[8] = 30;
+  h.state().carrier_level[8] = 4;
+  h.state().modulator_level[8] = 30;
   UpdateLevels(8);
   // Channel 8: modulator 52h, carrier 55h. Key scale bits: b6 40h, b1 C0h.
   EXPECT_EQ(h.TakeWrites(), (std::vector<RegisterWrite>{{0x55, 0x40 | 21}, {0x52, 0xC0 | 30}}));
@@ -126,8 +126,8 @@ TEST(NoteOn, WritesSixteenRegistersInOrder) {
       {0xB4, 0x02},  // key off at the new F-number
       {0xB4, 0x02 | 3 << 2 | 0x20}};
   EXPECT_EQ(h.TakeWrites(), expected);
-  EXPECT_EQ(h.state().CarrierLevel[4], 7);
-  EXPECT_EQ(h.state().ModulatorLevel[4], 2);
+  EXPECT_EQ(h.state().carrier_level[4], 7);
+  EXPECT_EQ(h.state().modulator_level[4], 2);
 }
 
 TEST(NoteOn, ANoteWithoutAnInstrumentWritesNothingButTakesTheNote) {

@@ -1,9 +1,6 @@
 // The opl2-render command: a good stream gives the chip's output, a bad one exit status 2,
 // a message naming the file and line, and no output file.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <filesystem>
 #include <fstream>
@@ -12,44 +9,17 @@
 #include <vector>
 
 #include "tests/opl2/stream_render.h"
-
-extern char** environ;
+#include "tests/support/run_command.h"
 
 namespace opl2::testing {
 namespace {
 
 namespace fs = std::filesystem;
 
-struct ToolRun {
-  int status = -1;  // exit status
-  std::string errors;
-};
-
-// Runs the tool with stderr captured in `log`.
-ToolRun RunTool(const std::vector<std::string>& args, const fs::path& log) {
-  std::vector<std::string> argv_strings = {OPL2_RENDER_PATH};
-  argv_strings.insert(argv_strings.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  argv.reserve(argv_strings.size() + 1);
-  for (std::string& arg : argv_strings) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 2, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  pid_t pid = 0;
-  ToolRun run;
-  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
-    int wait_status = 0;
-    waitpid(pid, &wait_status, 0);
-    if (WIFEXITED(wait_status)) run.status = WEXITSTATUS(wait_status);
-  }
-  posix_spawn_file_actions_destroy(&actions);
-  std::ifstream in(log);
-  std::stringstream text;
-  text << in.rdbuf();
-  run.errors = text.str();
-  return run;
+test_support::CommandRun RunTool(const std::vector<std::string>& args) {
+  std::vector<std::string> argv = {OPL2_RENDER_PATH};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return test_support::RunCommand(argv);
 }
 
 class RenderTool : public ::testing::Test {
@@ -69,14 +39,14 @@ class RenderTool : public ::testing::Test {
   }
   fs::path Output() const { return dir_ / "out" / "render.s16"; }
   bool OutputFolderEmpty() const { return fs::is_empty(dir_ / "out"); }
-  fs::path Log() const { return dir_ / "stderr.txt"; }
 
   fs::path dir_;
 };
 
 TEST_F(RenderTool, RendersAReferenceStreamExactly) {
-  const ToolRun run = RunTool({DataPath("streams/05_feedback.txt"), Output().string()}, Log());
-  ASSERT_EQ(run.status, 0) << run.errors;
+  const test_support::CommandRun run =
+      RunTool({DataPath("streams/05_feedback.txt"), Output().string()});
+  ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_TRUE(ReadSamples(Output().string()) == ReadSamples(DataPath("expected/05_feedback.s16")));
 }
 
@@ -97,9 +67,10 @@ TEST_F(RenderTool, RejectsBadLinesWithTheirLineNumber) {
       {"bad line after output began", "w B0 32\ns 3000\nsamples 5\n", "stream.txt:3:"},
   };
   for (const Case& c : cases) {
-    const ToolRun run = RunTool({WriteStream(c.stream).string(), Output().string()}, Log());
+    const test_support::CommandRun run =
+        RunTool({WriteStream(c.stream).string(), Output().string()});
     EXPECT_EQ(run.status, 2) << c.what;
-    EXPECT_NE(run.errors.find(c.place), std::string::npos) << c.what << ": " << run.errors;
+    EXPECT_NE(run.err.find(c.place), std::string::npos) << c.what << ": " << run.err;
     EXPECT_TRUE(OutputFolderEmpty()) << c.what;
   }
 }
@@ -112,9 +83,9 @@ TEST_F(RenderTool, RejectsMissingFilesAndWrongArguments) {
       {WriteStream("s 1\n").string(), Output().string(), "extra"},
   };
   for (const auto& args : cases) {
-    const ToolRun run = RunTool(args, Log());
+    const test_support::CommandRun run = RunTool(args);
     EXPECT_EQ(run.status, 2) << args.size() << " arguments";
-    EXPECT_FALSE(run.errors.empty());
+    EXPECT_FALSE(run.err.empty());
     EXPECT_TRUE(OutputFolderEmpty());
   }
 }

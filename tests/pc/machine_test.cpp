@@ -4,17 +4,15 @@
 #include <string>
 #include <vector>
 
-#include "host/headless_host.h"
 #include "pc/machine.h"
 #include "pc/pc.h"
+#include "tests/support/headless_pc.h"
 
 namespace {
 
-class MachineTest : public ::testing::Test {
+class MachineTest : public ::testing::Test, public test_support::HeadlessPc {
  protected:
-  MachineTest() { machine.MakeCurrent(); }
-  pc::Machine machine;
-  host::HeadlessHost host{machine};
+  MachineTest() : HeadlessPc(Fm::kNone) {}
 };
 
 TEST_F(MachineTest, DacIndexAdvancesAfterEveryTripleAndKeepsSixBits) {

@@ -6,9 +6,9 @@
 #include <thread>
 #include <vector>
 
-#include "host/headless_host.h"
 #include "pc/machine.h"
 #include "pc/pc.h"
+#include "tests/support/headless_pc.h"
 
 namespace {
 
@@ -25,15 +25,12 @@ void SetDivisor(uint16_t divisor) {
   pc::Out(pc::kPitChannel0, uint8_t(divisor >> 8));
 }
 
-class TimerTest : public ::testing::Test {
+class TimerTest : public ::testing::Test, public test_support::HeadlessPc {
  protected:
-  TimerTest() {
-    machine.MakeCurrent();
+  TimerTest() : HeadlessPc(Fm::kNone) {
     g_positions.clear();
     g_acknowledge = true;
   }
-  pc::Machine machine;
-  host::HeadlessHost host{machine};
 };
 
 TEST_F(TimerTest, InterruptsFallOnExactSamplePositions) {

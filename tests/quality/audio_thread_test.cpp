@@ -9,16 +9,13 @@
 
 #include "music/module_image.h"
 #include "music/player.h"
-#include "opl2/bus_device.h"
-#include "pc/machine.h"
+#include "tests/support/headless_pc.h"
 
 namespace {
 
 TEST(AudioThread, MusicStartsAndStopsWhileTheChipPlaysInAnotherThread) {
-  pc::Machine machine;
-  machine.MakeCurrent();
-  opl2::BusDevice chip;
-  machine.AttachFm(&chip);
+  test_support::HeadlessPc rig;  // its host stays idle: the audio thread passes the time
+  pc::Machine& machine = rig.machine;
   ClearPlayerGlobals();
 
   std::atomic<bool> done{false};
@@ -41,7 +38,6 @@ TEST(AudioThread, MusicStartsAndStopsWhileTheChipPlaysInAnotherThread) {
   }
   done = true;
   audio.join();
-  machine.AttachFm(nullptr);
   EXPECT_GT(loud.load(), 0);  // the notes sounded
 }
 

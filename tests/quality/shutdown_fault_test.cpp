@@ -7,24 +7,19 @@
 #include <string>
 #include <vector>
 
-#include "host/headless_host.h"
 #include "music/module_image.h"
 #include "music/player.h"
-#include "opl2/bus_device.h"
-#include "pc/machine.h"
+#include "tests/support/headless_pc.h"
 
 namespace {
 
 TEST(ShutdownUnderFault, NoTickRunsOnReleasedMemoryWhateverStepItArrivesAt) {
-  pc::Machine machine;
-  machine.MakeCurrent();
-  host::HeadlessHost host(machine);
-  opl2::BusDevice chip;
-  machine.AttachFm(&chip);
+  test_support::HeadlessPc rig;
+  pc::Machine& machine = rig.machine;
   ClearPlayerGlobals();
 
   StartMusic(ModuleImage, ModuleImageLength);
-  host.AdvanceSamples(49716 * 3);  // notes are sounding
+  rig.host.AdvanceSamples(49716 * 3);  // notes are sounding
   ASSERT_GT(machine.program_timer_interrupts(), 100);
 
   std::vector<std::string> events;
@@ -62,8 +57,9 @@ TEST(ShutdownUnderFault, NoTickRunsOnReleasedMemoryWhateverStepItArrivesAt) {
   EXPECT_EQ(machine.timer_divisor(), 0xFFFFu);
   EXPECT_EQ(machine.live_blocks(), 0u);
   // The order that makes it safe: the handler goes before the chip reset and the release.
-  const std::vector<std::string> expected = {"cli",          "setvec 08 bios", "sti",
-                                             "freemem 2623", "freemem 1314",   "stopped"};
+  const std::vector<std::string> expected = {
+      "cli",          "setvec 08 bios", "sti", "freemem " + std::to_string(ModuleImageLength),
+      "freemem 1314", "stopped"};
   EXPECT_EQ(events, expected);
 }
 

@@ -8,11 +8,9 @@
 
 #include <cstdio>
 
-#include "host/headless_host.h"
-#include "intro/driver.h"
+#include "intro/intro.h"
 #include "intro/intro_state.h"
-#include "opl2/bus_device.h"
-#include "pc/machine.h"
+#include "tests/support/headless_pc.h"
 
 namespace {
 
@@ -34,11 +32,9 @@ long ResidentKiB() {
 }
 
 TEST(Soak, HundredThousandFramesWithMusic) {
-  pc::Machine machine;
-  machine.MakeCurrent();
-  host::HeadlessHost host(machine);
-  opl2::BusDevice chip;
-  machine.AttachFm(&chip);
+  test_support::HeadlessPc rig;
+  pc::Machine& machine = rig.machine;
+  host::HeadlessHost& host = rig.host;
   machine.SetBiosTicks(12345);
 
   // Frame f waits for retrace 60 + f; Esc read after frame kFrames's present ends the loop.

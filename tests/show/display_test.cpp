@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "host/headless_host.h"
 #include "pc/machine.h"
 #include "tests/show/reference.h"
+#include "tests/support/headless_pc.h"
 #include "video/display.h"
 
 namespace {
@@ -57,12 +57,10 @@ TEST_F(DisplayTest, RetraceWaitReturnsAtTheStartOfTheNextRetrace) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.when);
-    pc::Machine machine;
-    machine.MakeCurrent();
-    host::HeadlessHost host(machine);
-    host.AdvanceTo(c.clock);
+    test_support::HeadlessPc rig(test_support::HeadlessPc::Fm::kNone);
+    rig.host.AdvanceTo(c.clock);
     WaitVerticalRetrace();
-    EXPECT_EQ(host.now(), c.returns_at);
+    EXPECT_EQ(rig.host.now(), c.returns_at);
   }
 }
 

@@ -4,8 +4,7 @@
 
 #include <algorithm>
 
-#include "intro/caption_lines.h"
-#include "intro/frame_loop.h"
+#include "intro/intro.h"
 #include "tests/show/reference.h"
 #include "tests/show/show_run.h"
 

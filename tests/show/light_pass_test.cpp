@@ -4,9 +4,8 @@
 #include <random>
 #include <vector>
 
+#include "intro/intro.h"
 #include "intro/intro_state.h"
-#include "intro/light_pass.h"
-#include "intro/startup.h"
 #include "tests/show/reference.h"
 
 namespace {

@@ -4,9 +4,8 @@
 #include <algorithm>
 #include <set>
 
+#include "intro/intro.h"
 #include "intro/intro_state.h"
-#include "intro/palette_cycle.h"
-#include "intro/random.h"
 
 namespace {
 

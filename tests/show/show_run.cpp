@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <memory>
 
-#include "host/headless_host.h"
-#include "intro/driver.h"
+#include "intro/intro.h"
 #include "intro/intro_state.h"
 #include "pc/machine.h"
+#include "tests/support/headless_pc.h"
 
 namespace {
 
@@ -29,29 +29,29 @@ std::vector<uint8_t> CaptionRows() {
 }  // namespace
 
 ShowRecording RunShow(const ShowOptions& options) {
-  auto machine = std::make_unique<pc::Machine>();
-  machine->MakeCurrent();
-  host::HeadlessHost host(*machine);
+  const auto rig = std::make_unique<test_support::HeadlessPc>(test_support::HeadlessPc::Fm::kNone);
+  pc::Machine& machine = rig->machine;
+  host::HeadlessHost& host = rig->host;
   ShowRecording rec;
-  machine->SetTrace(&rec.trace);
-  if (options.refuse_block != 0) machine->RefuseBlock(options.refuse_block);
+  machine.SetTrace(&rec.trace);
+  if (options.refuse_block != 0) machine.RefuseBlock(options.refuse_block);
   for (const auto& [retrace, code] : options.keys_at_retrace) host.KeyAtRetrace(retrace, code);
 
   // The first DAC index write after the loading frame has reached its grey is the first
   // frame's palette upload: the frame loop has just begun.
-  machine->SetPortWriteObserver([&](uint16_t port, uint8_t) {
+  machine.SetPortWriteObserver([&](uint16_t port, uint8_t) {
     if (port != pc::kDacWriteIndex) return;
     if (std::find(rec.trace.begin(), rec.trace.end(), "dac") == rec.trace.end()) {
       rec.trace.push_back("dac");
     }
-    const auto& dac = machine->dac();
+    const auto& dac = machine.dac();
     if (!rec.loop_started && dac[6] == kLoadingGrey && dac[7] == kLoadingGrey) {
       rec.loop_started = true;
-      rec.loop_start = TakeMemory(*machine);
+      rec.loop_start = TakeMemory(machine);
       rec.draw_target_was_height_field = DrawTarget == HeightField && HeightField != nullptr;
     }
     if (rec.loop_started && options.esc_tap_frame == PulseCounter + 1) {
-      machine->SetKeyboardLatch(pc::kScanEscPress);
+      machine.SetKeyboardLatch(pc::kScanEscPress);
     }
   });
 

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "intro/title_lines.h"
+#include "intro/intro.h"
 #include "tests/show/reference.h"
 #include "tests/show/show_run.h"
 

@@ -44,7 +44,7 @@ TEST_F(TextRendererTest, LinesAreCentredAndShifted) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     std::fill(surface_.begin(), surface_.end(), 0);
-    DrawText(c.x, c.y, c.text, 1, c.xs, c.ys, kTextSet);
+    DrawText(c.x, c.y, c.text, 1, {c.xs, c.ys}, TextMode::kSet);
     EXPECT_EQ(Visible(), TextCoverage(c.text, c.x, c.y, c.xs, c.ys));
     int min_x = 320, max_x = -1, min_y = 200, max_y = -1;
     for (int offset = 0; offset < 64000; ++offset) {
@@ -62,19 +62,23 @@ TEST_F(TextRendererTest, LinesAreCentredAndShifted) {
 TEST_F(TextRendererTest, ModesChangeCoveredPixelsOnly) {
   struct Case {
     const char* what;
-    uint8_t mode, colour, before, after;
+    TextMode mode;
+    uint8_t colour, before, after;
   };
   const Case cases[] = {
-      {"add wraps", kTextAdd, 30, 240, 14}, {"add", kTextAdd, 1, 100, 101},
-      {"set", kTextSet, 77, 200, 77},       {"darken wraps", kTextDarken, 0, 0, 255},
-      {"darken", kTextDarken, 0, 10, 9},    {"darken ignores colour", kTextDarken, 99, 10, 9},
-      {"unknown mode", 3, 5, 10, 10},
+      {"add wraps", TextMode::kAdd, 30, 240, 14},
+      {"add", TextMode::kAdd, 1, 100, 101},
+      {"set", TextMode::kSet, 77, 200, 77},
+      {"darken wraps", TextMode::kDarken, 0, 0, 255},
+      {"darken", TextMode::kDarken, 0, 10, 9},
+      {"darken ignores colour", TextMode::kDarken, 99, 10, 9},
+      {"unknown mode", TextMode{3}, 5, 10, 10},
   };
   const std::vector<uint8_t> cover = TextCoverage("#QUIRT", 0, 85, 3, 4);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::fill(surface_.begin(), surface_.end(), c.before);
-    DrawText(0, 85, "#QUIRT", c.colour, 3, 4, c.mode);
+    DrawText(0, 85, "#QUIRT", c.colour, {3, 4}, c.mode);
     for (int offset = 0; offset < 65536; ++offset) {
       const bool covered = offset < 64000 && cover[offset];
       ASSERT_EQ(surface_[offset], covered ? c.after : c.before) << "offset " << offset;
@@ -86,17 +90,17 @@ TEST_F(TextRendererTest, RisingAndSinkingTheSameTimesRestoresEveryPixel) {
   std::mt19937 random(7);
   for (uint8_t& p : surface_) p = uint8_t(random());
   const std::vector<uint8_t> before = surface_;
-  for (int i = 0; i < 29; ++i) DrawText(0, 85, "QMX-TPW-HNV", 1, 3, 4, kTextAdd);
+  for (int i = 0; i < 29; ++i) DrawText(0, 85, "QMX-TPW-HNV", 1, {3, 4}, TextMode::kAdd);
   EXPECT_NE(surface_, before);
-  for (int i = 0; i < 29; ++i) DrawText(0, 85, "QMX-TPW-HNV", 1, 3, 4, kTextDarken);
+  for (int i = 0; i < 29; ++i) DrawText(0, 85, "QMX-TPW-HNV", 1, {3, 4}, TextMode::kDarken);
   EXPECT_EQ(surface_, before);
 }
 
 TEST_F(TextRendererTest, EmptyAndBlankTextsDrawNothing) {
   std::fill(surface_.begin(), surface_.end(), 50);
-  for (uint8_t mode : {kTextAdd, kTextSet, kTextDarken}) {
-    DrawText(0, 85, "", 9, 3, 4, mode);
-    DrawText(0, 85, "       ", 9, 3, 4, mode);
+  for (TextMode mode : {TextMode::kAdd, TextMode::kSet, TextMode::kDarken}) {
+    DrawText(0, 85, "", 9, {3, 4}, mode);
+    DrawText(0, 85, "       ", 9, {3, 4}, mode);
   }
   EXPECT_EQ(std::count(surface_.begin(), surface_.end(), 50), 65536);
 }
@@ -104,8 +108,8 @@ TEST_F(TextRendererTest, EmptyAndBlankTextsDrawNothing) {
 TEST_F(TextRendererTest, BlocksSkipZeroMaskBytesAndStepDownARow) {
   const uint8_t mask[] = {1, 0, 1,  //
                           0, 2, 0};
-  PutBlock(318, 3, 3, 2, mask, 40, kBlockSet);  // column 320 is column 0 of the next row
-  PutBlock(318, 3, 3, 2, mask, 5, kBlockAdd);
+  PutBlock(318, 3, 3, 2, mask, 40, BlockOperation::kSet);  // column 320 is column 0 of the next row
+  PutBlock(318, 3, 3, 2, mask, 5, BlockOperation::kAdd);
   DarkenBlock(318, 3, 3, 2, mask);
   EXPECT_EQ(surface_[3 * 320 + 318], 44);
   EXPECT_EQ(surface_[3 * 320 + 319], 0);

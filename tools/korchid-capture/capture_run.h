@@ -2,10 +2,19 @@
 // show, writes the files under passing names and gives them their names when all is done.
 #pragma once
 
+#include "host/show_recorder.h"
 #include "tools/korchid-capture/capture_options.h"
-#include "tools/korchid-capture/show_recorder.h"
 
 namespace capture {
+
+// The recorder is the headless host's (the browser's still pictures use it too).
+using host::FrameMemory;
+using host::kImageBytes;
+using host::Picture;
+using host::RecordingPlan;
+using host::RecordingResult;
+using host::RecordShow;
+using host::ShowProgram;
 
 enum ExitStatus : int {
   kDone = 0,

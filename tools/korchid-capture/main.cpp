@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "intro/driver.h"
+#include "intro/intro.h"
 #include "intro/intro_state.h"
 #include "tools/korchid-capture/capture_options.h"
 #include "tools/korchid-capture/capture_run.h"

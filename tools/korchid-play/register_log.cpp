@@ -3,14 +3,14 @@
 #include <cstdio>
 #include <string>
 
-#include "tools/korchid-play/headless_player.h"
+#include "host/headless_player.h"
 
 namespace {
 
 // Answers as a present chip and writes a line for each register write. A write through
 // OplWrite has status reads between its register number and its value; the presence
 // test's pair has none.
-class LoggingChip final : public SilentChip {
+class LoggingChip final : public host::SilentChip {
  public:
   LoggingChip(std::ostream& out, const bool& logging, const pc::Machine& machine)
       : out_(out), logging_(logging), machine_(machine) {}
@@ -44,7 +44,7 @@ class LoggingChip final : public SilentChip {
 
 void WriteRegisterLog(const std::vector<uint8_t>& module, int64_t ticks, std::ostream& out) {
   bool logging = true;
-  HeadlessPlayer player;
+  host::HeadlessPlayer player;
   pc::Machine& machine = player.machine();
   LoggingChip chip(out, logging, machine);
   player.AttachChip(&chip);

@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <fstream>
 
+#include "host/headless_player.h"
 #include "music/player_state.h"
 #include "opl2/bus_device.h"
-#include "tools/korchid-play/headless_player.h"
 
 namespace {
 
@@ -38,8 +38,8 @@ std::string WavHeader(uint32_t data_bytes) {
 }  // namespace
 
 std::optional<int64_t> SongLoopSamples(const std::vector<uint8_t>& module, double max_seconds) {
-  SilentChip chip;
-  HeadlessPlayer player;
+  host::SilentChip chip;
+  host::HeadlessPlayer player;
   player.AttachChip(&chip);
   player.Start(module);
   pc::Machine& machine = player.machine();
@@ -65,7 +65,7 @@ std::optional<std::string> RenderWav(const std::vector<uint8_t>& module, int64_t
   file << WavHeader(uint32_t(samples * 2));
 
   opl2::BusDevice chip;
-  HeadlessPlayer player;
+  host::HeadlessPlayer player;
   player.AttachChip(&chip);
   std::string buffer;
   player.host().SetAudioSink([&](const int16_t* data, size_t count) {

@@ -9,8 +9,9 @@ namespace modbuild {
 
 bool WriteBinary(const std::string& path, const std::vector<uint8_t>& bytes);
 
-// The source includes music/module_image.h and defines ModuleImage with these bytes.
+// The source includes music/module_image.h and defines ModuleImage with these bytes and
+// ModuleImageLength with their count.
 bool WriteImageSource(const std::string& path, const std::vector<uint8_t>& bytes,
-                      const std::string& scoreName);
+                      const std::string& score_name);
 
 }  // namespace modbuild

@@ -19,9 +19,9 @@
 namespace {
 
 struct Options {
-  std::string scorePath, binPath, cppPath;
-  long expectedBytes = -1;
-  bool listTracks = false;
+  std::string score_path, bin_path, cpp_path;
+  long expected_bytes = -1;
+  bool list_tracks = false;
 };
 
 int Usage() {
@@ -35,22 +35,22 @@ bool ParseOptions(int argc, char** argv, Options& options) {
     std::string arg = argv[i];
     bool hasValue = i + 1 < argc;
     if (arg == "--bin" && hasValue) {
-      options.binPath = argv[++i];
+      options.bin_path = argv[++i];
     } else if (arg == "--cpp" && hasValue) {
-      options.cppPath = argv[++i];
+      options.cpp_path = argv[++i];
     } else if (arg == "--expect-bytes" && hasValue) {
       char* end = nullptr;
-      options.expectedBytes = std::strtol(argv[++i], &end, 10);
-      if (*end != '\0' || options.expectedBytes <= 0) return false;
+      options.expected_bytes = std::strtol(argv[++i], &end, 10);
+      if (*end != '\0' || options.expected_bytes <= 0) return false;
     } else if (arg == "--tracks") {
-      options.listTracks = true;
-    } else if (!arg.empty() && arg[0] != '-' && options.scorePath.empty()) {
-      options.scorePath = arg;
+      options.list_tracks = true;
+    } else if (!arg.empty() && arg[0] != '-' && options.score_path.empty()) {
+      options.score_path = arg;
     } else {
       return false;
     }
   }
-  return !options.scorePath.empty();
+  return !options.score_path.empty();
 }
 
 void ListTracks(const modbuild::PackedModule& module) {
@@ -71,9 +71,9 @@ int main(int argc, char** argv) {
   Options options;
   if (!ParseOptions(argc, argv, options)) return Usage();
 
-  std::ifstream in(options.scorePath);
+  std::ifstream in(options.score_path);
   if (!in) {
-    std::cerr << options.scorePath << ": cannot read the score\n";
+    std::cerr << options.score_path << ": cannot read the score\n";
     return 1;
   }
   std::stringstream text;
@@ -83,22 +83,22 @@ int main(int argc, char** argv) {
   try {
     module = modbuild::PackModule(modbuild::ReadScore(text.str()));
   } catch (const modbuild::ScoreError& error) {
-    std::cerr << options.scorePath;
+    std::cerr << options.score_path;
     if (error.line > 0) std::cerr << ":" << error.line;
     std::cerr << ": error: " << error.what() << "\n";
     return 2;
   }
 
-  if (options.listTracks) ListTracks(module);
+  if (options.list_tracks) ListTracks(module);
   const long size = static_cast<long>(module.bytes.size());
-  std::printf("%s: module of %ld bytes", options.scorePath.c_str(), size);
-  if (options.expectedBytes > 0) {
-    long difference = size - options.expectedBytes;
+  std::printf("%s: module of %ld bytes", options.score_path.c_str(), size);
+  if (options.expected_bytes > 0) {
+    long difference = size - options.expected_bytes;
     if (difference == 0) {
-      std::printf(", exactly the %ld it must have\n", options.expectedBytes);
+      std::printf(", exactly the %ld it must have\n", options.expected_bytes);
     } else {
       std::printf("\n");
-      std::cerr << options.scorePath << ": error: the module must have " << options.expectedBytes
+      std::cerr << options.score_path << ": error: the module must have " << options.expected_bytes
                 << " bytes; "
                 << "the score yields " << (difference > 0 ? difference : -difference)
                 << (difference > 0 ? " too many" : " too few") << "\n";
@@ -108,13 +108,13 @@ int main(int argc, char** argv) {
     std::printf("\n");
   }
 
-  if (!options.binPath.empty() && !modbuild::WriteBinary(options.binPath, module.bytes)) {
-    std::cerr << options.binPath << ": cannot write\n";
+  if (!options.bin_path.empty() && !modbuild::WriteBinary(options.bin_path, module.bytes)) {
+    std::cerr << options.bin_path << ": cannot write\n";
     return 1;
   }
-  if (!options.cppPath.empty() &&
-      !modbuild::WriteImageSource(options.cppPath, module.bytes, FileName(options.scorePath))) {
-    std::cerr << options.cppPath << ": cannot write\n";
+  if (!options.cpp_path.empty() &&
+      !modbuild::WriteImageSource(options.cpp_path, module.bytes, FileName(options.score_path))) {
+    std::cerr << options.cpp_path << ": cannot write\n";
     return 1;
   }
   return 0;

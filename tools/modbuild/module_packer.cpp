@@ -28,30 +28,30 @@ void PutSkip(std::vector<uint8_t>& out, int rows) {
 }
 
 void CheckHeader(const Score& score) {
-  for (int i = 0; i < InstrumentCount; ++i) {
+  for (int i = 0; i < kInstrumentCount; ++i) {
     if (score.instruments[i].line == 0) {
       throw ScoreError(
           0, "instrument " + std::to_string(i + 1) + " is not defined (all 26 records are stored)");
     }
   }
-  if (!score.songLength) throw ScoreError(0, "no 'song-length' line");
+  if (!score.song_length) throw ScoreError(0, "no 'song-length' line");
   if (score.orders.empty()) throw ScoreError(0, "no 'orders' line");
-  if (score.formatId.size() != FormatIdBytes) throw ScoreError(0, "no 'format-id' line");
-  if (!score.formatVersion) throw ScoreError(0, "no 'format-version' line");
+  if (score.format_id.size() != kFormatIdBytes) throw ScoreError(0, "no 'format-id' line");
+  if (!score.format_version) throw ScoreError(0, "no 'format-version' line");
   if (score.patterns.empty()) throw ScoreError(0, "no 'pattern' line");
   if (score.tracks.empty()) throw ScoreError(0, "no 'track' line");
 }
 
 void CheckCrossReferences(const Score& score) {
-  if (score.orders.size() < *score.songLength) {
-    throw ScoreError(score.ordersLine, "the order list is shorter than the song length " +
-                                           std::to_string(*score.songLength));
+  if (score.orders.size() < *score.song_length) {
+    throw ScoreError(score.orders_line, "the order list is shorter than the song length " +
+                                            std::to_string(*score.song_length));
   }
-  for (size_t k = 0; k < *score.songLength; ++k) {
+  for (size_t k = 0; k < *score.song_length; ++k) {
     if (score.orders[k] >= score.patterns.size()) {
-      throw ScoreError(score.ordersLine, "order position " + std::to_string(k) + " plays pattern " +
-                                             std::to_string(score.orders[k]) +
-                                             ", which is not defined");
+      throw ScoreError(score.orders_line, "order position " + std::to_string(k) +
+                                              " plays pattern " + std::to_string(score.orders[k]) +
+                                              ", which is not defined");
     }
   }
   for (const Pattern& pattern : score.patterns) {
@@ -68,16 +68,16 @@ void CheckCrossReferences(const Score& score) {
 
 std::vector<uint8_t> PackTrackStream(const Track& track) {
   std::vector<uint8_t> out;
-  int nextRow = 0;
+  int next_row = 0;
   for (const Event& e : track.events) {
-    PutSkip(out, e.row - nextRow);
+    PutSkip(out, e.row - next_row);
     uint16_t word =
         static_cast<uint16_t>(e.command | (e.instrument << 4) | (e.octave << 9) | (e.note << 12));
     out.push_back(e.parameter);
     PutWord(out, word);
-    nextRow = e.row + 1;
+    next_row = e.row + 1;
   }
-  PutSkip(out, RowsPerTrack - nextRow);
+  PutSkip(out, kRowsPerTrack - next_row);
   return out;
 }
 
@@ -87,20 +87,20 @@ PackedModule PackModule(const Score& score) {
 
   PackedModule module;
   std::vector<uint8_t>& out = module.bytes;
-  PutText(out, score.songName, NameBytes, 0);
+  PutText(out, score.song_name, NameBytes, 0);
   PutText(out, score.author, NameBytes, 0);
   for (const Instrument& instrument : score.instruments) {
-    PutText(out, instrument.name, InstrumentNameBytes, score.instrumentNameFill);
+    PutText(out, instrument.name, InstrumentNameBytes, score.instrument_name_fill);
     out.insert(out.end(), instrument.registers.begin(), instrument.registers.end());
   }
   if (out.size() != SongLengthOffset) throw ScoreError(0, "internal: header misplaced");
-  out.push_back(*score.songLength);
+  out.push_back(*score.song_length);
   out.push_back(static_cast<uint8_t>(score.patterns.size() - 1));
-  for (int k = 0; k < OrderSlots; ++k) {
+  for (int k = 0; k < kOrderSlots; ++k) {
     out.push_back(k < static_cast<int>(score.orders.size()) ? score.orders[k] : 0);
   }
-  out.insert(out.end(), score.formatId.begin(), score.formatId.end());
-  out.push_back(*score.formatVersion);
+  out.insert(out.end(), score.format_id.begin(), score.format_id.end());
+  out.push_back(*score.format_version);
   if (out.size() != TrackTableOffset) throw ScoreError(0, "internal: track table misplaced");
   for (const Pattern& pattern : score.patterns) {
     for (uint16_t number : pattern.tracks) PutWord(out, number);
@@ -112,7 +112,7 @@ PackedModule PackModule(const Score& score) {
   std::sort(tracks.begin(), tracks.end(),
             [](const Track* a, const Track* b) { return a->number < b->number; });
   PutWord(out, static_cast<uint16_t>(tracks.size()));
-  module.trackDataOffset = out.size();
+  module.track_data_offset = out.size();
   for (const Track* track : tracks) {
     PutWord(out, track->number);
     std::vector<uint8_t> stream = PackTrackStream(*track);

@@ -18,7 +18,7 @@ struct TrackBytes {
 struct PackedModule {
   std::vector<uint8_t> bytes;
   std::vector<TrackBytes> tracks;  // in stored order
-  size_t trackDataOffset = 0;      // offset of the first stored track number
+  size_t track_data_offset = 0;    // offset of the first stored track number
 };
 
 // Throws ScoreError when the parts of the score do not fit together

@@ -21,13 +21,13 @@ struct ScoreError : std::runtime_error {
 };
 
 // The module's layout is the player's: the builder writes what the player reads.
-constexpr int InstrumentCount = module_layout::kInstrumentCount;
-constexpr int RegisterBytes = 11;
-constexpr int ChannelCount = module_layout::kChannels;
-constexpr int RowsPerTrack = module_layout::kRowsPerPattern;
-constexpr int OrderSlots = module_layout::kOrderListLength;
-constexpr int FormatIdBytes = 9;
-constexpr int HighestTrackNumber = module_layout::kTrackNumbers - 1;
+constexpr int kInstrumentCount = module_layout::kInstrumentCount;
+constexpr int kRegisterBytes = 11;
+constexpr int kChannelCount = module_layout::kChannels;
+constexpr int kRowsPerTrack = module_layout::kRowsPerPattern;
+constexpr int kOrderSlots = module_layout::kOrderListLength;
+constexpr int kFormatIdBytes = 9;
+constexpr int kHighestTrackNumber = module_layout::kTrackNumbers - 1;
 
 struct Event {
   int line = 0;
@@ -48,33 +48,33 @@ struct Track {
 struct Instrument {
   int line = 0;  // 0 while undefined
   std::string name;
-  std::array<uint8_t, RegisterBytes> registers{};
+  std::array<uint8_t, kRegisterBytes> registers{};
 };
 
 struct Pattern {
   int line = 0;  // 0 while undefined
-  std::array<uint16_t, ChannelCount> tracks{};
+  std::array<uint16_t, kChannelCount> tracks{};
 };
 
 // Limits the composer puts on the music itself (beyond what the format allows).
 struct Limits {
   int line = 0;
-  uint16_t noteMask = 0xFFFE;  // bit n set: note n allowed
-  uint8_t lowestOctave = 0, highestOctave = 7;
-  uint8_t lowestInstrument = 1, highestInstrument = InstrumentCount;
-  int notesLine = 0, octavesLine = 0, instrumentsLine = 0;
+  uint16_t note_mask = 0xFFFE;  // bit n set: note n allowed
+  uint8_t lowest_octave = 0, highest_octave = 7;
+  uint8_t lowest_instrument = 1, highest_instrument = kInstrumentCount;
+  int notes_line = 0, octaves_line = 0, instruments_line = 0;
 };
 
 struct Score {
-  std::string songName, author;
-  uint8_t instrumentNameFill = 0;
-  std::array<Instrument, InstrumentCount> instruments{};
-  std::optional<uint8_t> songLength;
-  int songLengthLine = 0;
+  std::string song_name, author;
+  uint8_t instrument_name_fill = 0;
+  std::array<Instrument, kInstrumentCount> instruments{};
+  std::optional<uint8_t> song_length;
+  int song_length_line = 0;
   std::vector<uint8_t> orders;
-  int ordersLine = 0;
-  std::vector<uint8_t> formatId;
-  std::optional<uint8_t> formatVersion;
+  int orders_line = 0;
+  std::vector<uint8_t> format_id;
+  std::optional<uint8_t> format_version;
   std::vector<Pattern> patterns;
   std::vector<Track> tracks;
   Limits limits;

@@ -18,7 +18,7 @@ using Tokens = std::vector<Token>;
 
 // Splits one line into words and "quoted strings". A '#' that begins a word starts
 // a comment; inside a word it is the sharp of a note name (C#4).
-Tokens SplitLine(const std::string& line, int lineNumber) {
+Tokens SplitLine(const std::string& line, int line_number) {
   Tokens tokens;
   size_t i = 0;
   while (i < line.size()) {
@@ -30,7 +30,7 @@ Tokens SplitLine(const std::string& line, int lineNumber) {
     }
     if (c == '"') {
       size_t end = line.find('"', i + 1);
-      if (end == std::string::npos) throw ScoreError(lineNumber, "unterminated string");
+      if (end == std::string::npos) throw ScoreError(line_number, "unterminated string");
       tokens.push_back({line.substr(i + 1, end - i - 1), true});
       i = end + 1;
       continue;
@@ -113,11 +113,11 @@ class Reader {
   Score Read(const std::string& text) {
     std::istringstream in(text);
     std::string line;
-    int lineNumber = 0;
+    int line_number = 0;
     while (std::getline(in, line)) {
-      ++lineNumber;
-      Tokens tokens = SplitLine(line, lineNumber);
-      if (!tokens.empty()) ReadLine(tokens, lineNumber);
+      ++line_number;
+      Tokens tokens = SplitLine(line, line_number);
+      if (!tokens.empty()) ReadLine(tokens, line_number);
     }
     return std::move(score_);
   }
@@ -151,17 +151,18 @@ class Reader {
     (this->*handler->second)(tokens, line);
   }
 
-  static std::string ReadName(const Tokens& tokens, size_t maxLength, const char* usage, int line) {
+  static std::string ReadName(const Tokens& tokens, size_t max_length, const char* usage,
+                              int line) {
     ExpectCount(tokens, 2, usage, line);
     if (!tokens[1].quoted) throw ScoreError(line, "the name must be in double quotes");
-    if (tokens[1].text.size() > maxLength) {
-      throw ScoreError(line, "name longer than " + std::to_string(maxLength) + " characters");
+    if (tokens[1].text.size() > max_length) {
+      throw ScoreError(line, "name longer than " + std::to_string(max_length) + " characters");
     }
     return tokens[1].text;
   }
 
   void ReadSongName(const Tokens& tokens, int line) {
-    score_.songName = ReadName(tokens, 24, "song-name \"TEXT\"", line);
+    score_.song_name = ReadName(tokens, 24, "song-name \"TEXT\"", line);
   }
 
   void ReadAuthor(const Tokens& tokens, int line) {
@@ -170,20 +171,20 @@ class Reader {
 
   void ReadNameFill(const Tokens& tokens, int line) {
     ExpectCount(tokens, 2, "instrument-name-fill HH", line);
-    score_.instrumentNameFill = ParseHexByte(tokens[1], "fill byte", line);
+    score_.instrument_name_fill = ParseHexByte(tokens[1], "fill byte", line);
   }
 
   void ReadInstrument(const Tokens& tokens, int line) {
-    ExpectCount(tokens, 3 + RegisterBytes,
+    ExpectCount(tokens, 3 + kRegisterBytes,
                 "instrument N[-M] \"NAME\" followed by 11 hex register bytes", line);
-    auto [first, last] = ParseRange(tokens[1], 1, InstrumentCount, "instrument number", line);
+    auto [first, last] = ParseRange(tokens[1], 1, kInstrumentCount, "instrument number", line);
     if (!tokens[2].quoted) throw ScoreError(line, "the instrument name must be in double quotes");
     if (tokens[2].text.size() > 23)
       throw ScoreError(line, "instrument name longer than 23 characters");
     Instrument instrument;
     instrument.line = line;
     instrument.name = tokens[2].text;
-    for (int i = 0; i < RegisterBytes; ++i) {
+    for (int i = 0; i < kRegisterBytes; ++i) {
       instrument.registers[i] = ParseHexByte(tokens[3 + i], "register byte", line);
     }
     for (int number = first; number <= last; ++number) {
@@ -198,9 +199,9 @@ class Reader {
 
   void ReadSongLength(const Tokens& tokens, int line) {
     ExpectCount(tokens, 2, "song-length N", line);
-    score_.songLength =
-        static_cast<uint8_t>(ParseDecimal(tokens[1], 1, OrderSlots, "song length", line));
-    score_.songLengthLine = line;
+    score_.song_length =
+        static_cast<uint8_t>(ParseDecimal(tokens[1], 1, kOrderSlots, "song length", line));
+    score_.song_length_line = line;
   }
 
   // Entries are pattern numbers; "V*N" repeats V N times. Unlisted entries are 0.
@@ -214,30 +215,30 @@ class Reader {
         value = ParseDecimal(tokens[i], 0, 255, "order entry", line);
       } else {
         value = ParseDecimal({t.substr(0, star)}, 0, 255, "order entry", line);
-        count = ParseDecimal({t.substr(star + 1)}, 1, OrderSlots, "repeat count", line);
+        count = ParseDecimal({t.substr(star + 1)}, 1, kOrderSlots, "repeat count", line);
       }
       score_.orders.insert(score_.orders.end(), count, static_cast<uint8_t>(value));
     }
-    if (score_.orders.size() > OrderSlots) throw ScoreError(line, "more than 128 order entries");
-    score_.ordersLine = line;
+    if (score_.orders.size() > kOrderSlots) throw ScoreError(line, "more than 128 order entries");
+    score_.orders_line = line;
   }
 
   void ReadFormatId(const Tokens& tokens, int line) {
-    ExpectCount(tokens, 1 + FormatIdBytes, "format-id followed by 9 hex bytes", line);
-    score_.formatId.clear();
+    ExpectCount(tokens, 1 + kFormatIdBytes, "format-id followed by 9 hex bytes", line);
+    score_.format_id.clear();
     for (size_t i = 1; i < tokens.size(); ++i) {
-      score_.formatId.push_back(ParseHexByte(tokens[i], "identification byte", line));
+      score_.format_id.push_back(ParseHexByte(tokens[i], "identification byte", line));
     }
   }
 
   void ReadFormatVersion(const Tokens& tokens, int line) {
     ExpectCount(tokens, 2, "format-version HH", line);
-    score_.formatVersion = ParseHexByte(tokens[1], "version byte", line);
+    score_.format_version = ParseHexByte(tokens[1], "version byte", line);
   }
 
   void ReadPattern(const Tokens& tokens, int line) {
-    ExpectCount(tokens, 2 + ChannelCount, "pattern N followed by 9 track numbers (channel 0 first)",
-                line);
+    ExpectCount(tokens, 2 + kChannelCount,
+                "pattern N followed by 9 track numbers (channel 0 first)", line);
     int number = ParseDecimal(tokens[1], 0, 255, "pattern number", line);
     if (number != static_cast<int>(score_.patterns.size())) {
       throw ScoreError(line, "patterns must be numbered 0, 1, 2... in order; expected pattern " +
@@ -245,16 +246,16 @@ class Reader {
     }
     Pattern pattern;
     pattern.line = line;
-    for (int c = 0; c < ChannelCount; ++c) {
+    for (int c = 0; c < kChannelCount; ++c) {
       pattern.tracks[c] = static_cast<uint16_t>(
-          ParseDecimal(tokens[2 + c], 0, HighestTrackNumber, "track number", line));
+          ParseDecimal(tokens[2 + c], 0, kHighestTrackNumber, "track number", line));
     }
     score_.patterns.push_back(pattern);
   }
 
   void ReadTrack(const Tokens& tokens, int line) {
     ExpectCount(tokens, 2, "track N", line);
-    int number = ParseDecimal(tokens[1], 0, HighestTrackNumber, "track number", line);
+    int number = ParseDecimal(tokens[1], 0, kHighestTrackNumber, "track number", line);
     for (const Track& track : score_.tracks) {
       if (track.number == number) {
         throw ScoreError(line, "track " + std::to_string(number) + " already written on line " +
@@ -270,26 +271,26 @@ class Reader {
     Limits& limits = score_.limits;
     const std::string& what = tokens[1].text;
     if (what == "notes") {
-      limits.noteMask = 0;
+      limits.note_mask = 0;
       for (size_t i = 2; i < tokens.size(); ++i) {
         auto [note, octave] =
             ParseNote({tokens[i].text + (tokens[i].text.size() == 1 ? "-0" : "0")}, line);
         if (note == 0) throw ScoreError(line, "'" + tokens[i].text + "' is not a note name");
-        limits.noteMask |= static_cast<uint16_t>(1u << note);
+        limits.note_mask |= static_cast<uint16_t>(1u << note);
       }
-      limits.notesLine = line;
+      limits.notes_line = line;
     } else if (what == "octaves") {
       ExpectCount(tokens, 3, "limit octaves LOW-HIGH", line);
       auto [low, high] = ParseRange(tokens[2], 0, 7, "octave", line);
-      limits.lowestOctave = static_cast<uint8_t>(low);
-      limits.highestOctave = static_cast<uint8_t>(high);
-      limits.octavesLine = line;
+      limits.lowest_octave = static_cast<uint8_t>(low);
+      limits.highest_octave = static_cast<uint8_t>(high);
+      limits.octaves_line = line;
     } else if (what == "instruments") {
       ExpectCount(tokens, 3, "limit instruments LOW-HIGH", line);
-      auto [low, high] = ParseRange(tokens[2], 1, InstrumentCount, "instrument", line);
-      limits.lowestInstrument = static_cast<uint8_t>(low);
-      limits.highestInstrument = static_cast<uint8_t>(high);
-      limits.instrumentsLine = line;
+      auto [low, high] = ParseRange(tokens[2], 1, kInstrumentCount, "instrument", line);
+      limits.lowest_instrument = static_cast<uint8_t>(low);
+      limits.highest_instrument = static_cast<uint8_t>(high);
+      limits.instruments_line = line;
     } else {
       throw ScoreError(line, "unknown limit '" + what + "' (notes, octaves or instruments)");
     }
@@ -303,11 +304,11 @@ class Reader {
     }
     Event event;
     event.line = line;
-    event.row = static_cast<uint8_t>(ParseDecimal(tokens[0], 0, RowsPerTrack - 1, "row", line));
+    event.row = static_cast<uint8_t>(ParseDecimal(tokens[0], 0, kRowsPerTrack - 1, "row", line));
     std::tie(event.note, event.octave) = ParseNote(tokens[1], line);
     if (tokens[2].text != "--") {
       event.instrument =
-          static_cast<uint8_t>(ParseDecimal(tokens[2], 1, InstrumentCount, "instrument", line));
+          static_cast<uint8_t>(ParseDecimal(tokens[2], 1, kInstrumentCount, "instrument", line));
     }
     if (tokens.size() == 5) {
       event.command = static_cast<uint8_t>(ParseDecimal(tokens[3], 0, 15, "command", line));
@@ -322,26 +323,26 @@ class Reader {
     track.events.push_back(event);
   }
 
-  void CheckLimits(const Event& event, const std::string& noteText, int line) const {
+  void CheckLimits(const Event& event, const std::string& note_text, int line) const {
     const Limits& limits = score_.limits;
     if (event.note != 0) {
       if (event.instrument == 0) {
-        throw ScoreError(line, "note " + noteText + " has no instrument, so it would never sound");
+        throw ScoreError(line, "note " + note_text + " has no instrument, so it would never sound");
       }
-      if ((limits.noteMask & (1u << event.note)) == 0) {
-        throw ScoreError(line, "note " + noteText + " is outside the notes allowed on line " +
-                                   std::to_string(limits.notesLine));
+      if ((limits.note_mask & (1u << event.note)) == 0) {
+        throw ScoreError(line, "note " + note_text + " is outside the notes allowed on line " +
+                                   std::to_string(limits.notes_line));
       }
-      if (event.octave < limits.lowestOctave || event.octave > limits.highestOctave) {
-        throw ScoreError(line, "note " + noteText + " is outside the octaves allowed on line " +
-                                   std::to_string(limits.octavesLine));
+      if (event.octave < limits.lowest_octave || event.octave > limits.highest_octave) {
+        throw ScoreError(line, "note " + note_text + " is outside the octaves allowed on line " +
+                                   std::to_string(limits.octaves_line));
       }
     }
-    if (event.instrument != 0 && (event.instrument < limits.lowestInstrument ||
-                                  event.instrument > limits.highestInstrument)) {
+    if (event.instrument != 0 && (event.instrument < limits.lowest_instrument ||
+                                  event.instrument > limits.highest_instrument)) {
       throw ScoreError(line, "instrument " + std::to_string(event.instrument) +
                                  " is outside the instruments allowed on line " +
-                                 std::to_string(limits.instrumentsLine));
+                                 std::to_string(limits.instruments_line));
     }
   }
 

@@ -1,0 +1,149 @@
+#include "host/web/browser_host.h"
+
+#include <emscripten.h>
+
+#include <algorithm>
+#include <array>
+#include <memory>
+#include <string_view>
+
+#include "host/web/ac_coupling.h"
+#include "host/web/key_codes.h"
+#include "host/web/page.h"
+#include "host/web/rgba_picture.h"
+#include "opl2/bus_device.h"
+#include "pc/machine.h"
+
+namespace host::web {
+namespace {
+
+using pc::timing::kTimerClocksPerSample;
+
+// Samples rendered ahead of the audio clock: covers the page's late wake-ups (a timer fires
+// a millisecond or two late, a garbage collection takes a few more) without a gap.
+constexpr int64_t kLeadSamples = 4096;  // 82 ms
+constexpr int64_t kClocksPerMs = int64_t(pc::timing::kTimerHz / 1000);
+
+class BrowserHost;
+// The host that keys go to while a run is under way.
+BrowserHost* g_running = nullptr;
+
+class BrowserHost final : public pc::Host {
+ public:
+  explicit BrowserHost(pc::Machine& machine) : machine_(machine) {}
+
+  uint8_t ReadInputStatus(bool polling) override {
+    if (!polling) return StatusAt(Now());
+    const int64_t edge = pc::timing::NextRetraceEdge(Now());
+    WaitUntil(edge);
+    reached_ = edge;
+    if (pc::timing::InRetrace(edge)) Refresh();
+    return StatusAt(edge);
+  }
+
+  // A key from the page, for the keyboard port at the next retrace.
+  void QueueKey(uint8_t scan_code) {
+    if (keys_waiting_ < keys_.size())
+      keys_[(key_first_ + keys_waiting_++) % keys_.size()] = scan_code;
+  }
+
+  void VideoModeSet(uint8_t) override { Present(); }
+
+ private:
+  static uint8_t StatusAt(int64_t clock) {
+    return pc::timing::InRetrace(clock) ? uint8_t(pc::kRetraceBit | 1) : uint8_t(0);
+  }
+
+  // The audio clock in timer clocks, never behind the retrace edge the program last saw:
+  // a wait ends within a millisecond before its edge.
+  int64_t Now() const {
+    return std::max(reached_, int64_t(korchid_audio_clock() * double(kTimerClocksPerSample)));
+  }
+
+  // Start of a vertical retrace: show the frame that was just scanned and hand the program
+  // the next key, one a retrace, so that a press and its release in one moment of the page
+  // are both seen.
+  void Refresh() {
+    Present();
+    if (keys_waiting_ == 0) return;
+    machine_.SetKeyboardLatch(keys_[key_first_]);
+    key_first_ = (key_first_ + 1) % keys_.size();
+    --keys_waiting_;
+  }
+
+  // Gives the page back to the browser until the clock reaches the given time; within a
+  // millisecond (what a browser's timer can tell apart) the time counts as reached.
+  void WaitUntil(int64_t clock) {
+    for (;;) {
+      FeedAudio();
+      const int64_t ahead = clock - Now();
+      if (ahead <= kClocksPerMs) return;
+      emscripten_sleep(unsigned(ahead / kClocksPerMs));
+    }
+  }
+
+  // The chip's samples up to the lead ahead of the audio clock. Samples the audio clock has
+  // already passed (the page was held up) only pass time.
+  void FeedAudio() {
+    const int64_t played = int64_t(korchid_audio_clock());
+    if (const int64_t missed = played - machine_.samples_rendered(); missed > 0) {
+      machine_.RenderAudio(nullptr, size_t(missed));
+    }
+    const int64_t target = played + kLeadSamples;
+    while (machine_.samples_rendered() < target) {
+      const int64_t first = machine_.samples_rendered();
+      const size_t count = size_t(std::min<int64_t>(target - first, int64_t(samples_.size())));
+      machine_.RenderAudio(samples_.data(), count);
+      ac_coupling_.Apply(samples_.data(), count);
+      korchid_audio_push(samples_.data(), int32_t(count), double(first));
+    }
+  }
+
+  // The screen at the start of a retrace; a blank one outside the graphics mode.
+  void Present() {
+    static const std::array<uint8_t, kPictureBytes> kBlank{};
+    const uint8_t* screen = machine_.video_mode() == 0x13 ? machine_.screen() : kBlank.data();
+    ToRgba(screen, machine_.dac(), rgba_);
+    korchid_present(rgba_.data());
+  }
+
+  pc::Machine& machine_;
+  int64_t reached_ = 0;
+  std::array<uint8_t, 16> keys_{};
+  size_t key_first_ = 0, keys_waiting_ = 0;
+  AcCoupling ac_coupling_;
+  std::array<int16_t, 2048> samples_{};
+  RgbaPicture rgba_{};
+};
+
+}  // namespace
+
+int RunInPage(void (*entry)(), uint32_t bios_ticks) {
+  auto machine = std::make_unique<pc::Machine>();
+  machine->MakeCurrent();
+  machine->SetBiosTicks(bios_ticks);
+  BrowserHost host(*machine);
+  opl2::BusDevice chip;
+  machine->SetHost(&host);
+  machine->AttachFm(&chip);
+  korchid_audio_restart();
+  g_running = &host;
+  const int status = pc::RunProgram(entry);
+  g_running = nullptr;
+  machine->AttachFm(nullptr);
+  machine->SetHost(nullptr);
+  return status;
+}
+
+}  // namespace host::web
+
+// A key went down or up in the page (KeyboardEvent.code). Returns whether the PC keyboard
+// has the key, so the page keeps the browser from acting on it.
+extern "C" EMSCRIPTEN_KEEPALIVE int korchid_key(const char* key_code, int down) {
+  const uint8_t code = host::web::SetOneMakeCode(std::string_view(key_code));
+  if (code == 0) return 0;
+  if (host::web::g_running != nullptr) {
+    host::web::g_running->QueueKey(down ? code : uint8_t(code | 0x80));
+  }
+  return 1;
+}

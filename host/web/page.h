@@ -1,0 +1,31 @@
+// The page's side of the browser host (korchid_page.js): the canvas, Web Audio, the page's
+// address and its state, as the C++ side calls them.
+#pragma once
+
+#include <cstdint>
+
+extern "C" {
+
+// A number from the page's address (?still=F&seed=N); NaN when absent or not a number.
+double korchid_query_number(const char* name);
+// document.body.dataset.state: what the page is doing, for the page's looks and its tests.
+void korchid_set_state(const char* state);
+// A line over the screen; an empty text hides it.
+void korchid_show_message(const char* text);
+
+// The screen as 320 x 200 RGBA pixels, drawn into the canvas.
+void korchid_present(const uint8_t* rgba);
+
+// Until a click or a key press (browsers start sound only then); opens the audio output at
+// its end. Suspends the program (Asyncify) and keeps the page responsive meanwhile.
+void korchid_wait_for_start();
+// Until the user asks for another run.
+void korchid_wait_for_replay();
+
+// The audio clock: chip samples played since korchid_audio_restart, fractional.
+double korchid_audio_clock();
+// The audio clock starts again at sample 0, now.
+void korchid_audio_restart();
+// Chip samples first .. first + count - 1 of the present run, for the audio output.
+void korchid_audio_push(const int16_t* samples, int32_t count, double first);
+}
