@@ -1,40 +1,71 @@
-// build/korchid: the intro in a window, with its music when there is an audio device.
-// F12 saves the picture on the screen as korchid-NNNN.png in the current folder.
+// build/korchid: the intro in a window, with its music when there is a sound device.
+// Options and keys: korchid --help. Settings: app/settings_file.h.
 #include <cstdio>
-#include <cstring>
 
+#include "app/command_line.h"
+#include "app/icon.h"
+#include "app/settings_file.h"
 #include "host/screenshot_file.h"
 #include "host/sdl_host.h"
 #include "intro/intro.h"
 
 namespace {
 
-constexpr const char* kUsage =
-    "usage: korchid\n"
-    "Shows the K-ORCHID intro in a window, with its FM music when there is an audio device.\n"
-    "  Esc or closing the window   ends it\n"
-    "  F11 or Alt+Enter            toggles fullscreen\n"
-    "  F12                         saves the picture as korchid-NNNN.png in this folder\n"
-    "build/korchid-capture writes pictures, sound and video of the intro.\n";
+constexpr int kWindowIconSize = 64;
+
+void SaveScreenshot(const pc::Machine& machine, bool large) {
+  const host::SavedScreenshot saved = host::SaveScreenshot(
+      machine, ".", large ? host::ScreenshotKind::kLarge : host::ScreenshotKind::kIndexed);
+  if (saved.error.empty()) {
+    std::fprintf(stderr, "korchid: saved %s\n", saved.path.filename().c_str());
+  } else {
+    std::fprintf(stderr, "korchid: no screenshot: %s\n", saved.error.c_str());
+  }
+}
+
+// The window's size and fullscreen state for the next run, when the file may be rewritten.
+void Remember(const std::filesystem::path& path, const app::LoadedSettings& loaded,
+              const host::RealTimeResult& result) {
+  if (path.empty() || !loaded.rewritable || result.window_w <= 0) return;  // no window
+  app::Settings now = loaded.settings;
+  now.fullscreen = result.fullscreen;
+  if (result.resized) now.window = {result.window_w, result.window_h};
+  if (now == loaded.settings) return;
+  std::string text = app::WithValue(loaded.text, "fullscreen", now.fullscreen ? "yes" : "no");
+  text = app::WithValue(text, "window", app::WindowSizeText(now.window));
+  if (const std::string error = app::SaveSettingsText(path, text); !error.empty())
+    std::fprintf(stderr, "korchid: cannot remember the window in the settings file %s\n",
+                 error.c_str());
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc > 1) {
-    const bool help = std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "--help") == 0;
-    if (!help) std::fprintf(stderr, "korchid: takes no options: '%s'\n", argv[1]);
-    std::fputs(kUsage, help ? stdout : stderr);
-    return help ? 0 : 2;
-  }
+  app::CommandLine line;
+  if (const auto status = app::ReadCommandLine(argc, argv, line)) return *status;
+
+  const std::filesystem::path path = app::SettingsPath();
+  app::LoadedSettings loaded;
+  if (!path.empty()) loaded = app::LoadSettings(path);
+  for (const std::string& warning : loaded.warnings)
+    std::fprintf(stderr, "korchid: %s\n", warning.c_str());
+  const app::Settings settings = app::Overlay(loaded.settings, line);
+
   host::RealTimeOptions options;
+  options.program = "korchid";
   options.title = "K-ORCHID";
-  options.on_screenshot = [](const pc::Machine& machine) {
-    const host::SavedScreenshot saved = host::SaveScreenshot(machine, ".");
-    if (saved.error.empty()) {
-      std::fprintf(stderr, "korchid: saved %s\n", saved.path.filename().c_str());
-    } else {
-      std::fprintf(stderr, "korchid: no screenshot: %s\n", saved.error.c_str());
-    }
-  };
-  return host::RunRealTime(&RunIntro, options);
+  options.fullscreen = settings.fullscreen;
+  options.window_w = settings.window.w;
+  options.window_h = settings.window.h;
+  options.look = settings.look;
+  options.present = line.present;
+  options.volume = settings.volume;
+  options.mute = settings.mute;
+  options.verbose = settings.verbose;
+  options.icon = app::DrawIcon(kWindowIconSize);
+  options.icon_size = kWindowIconSize;
+  options.on_screenshot = &SaveScreenshot;
+  const host::RealTimeResult result = host::RunRealTimeSession(&RunIntro, options);
+  Remember(path, loaded, result);
+  return result.status;
 }

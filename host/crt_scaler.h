@@ -10,11 +10,16 @@
 
 namespace host {
 
+// How the picture looks: sharp pixels, or the scanlines and shadow mask of a VGA monitor.
+enum class Look { kSharp, kCrt };
+
 class CrtScaler {
  public:
   struct Rect {
     int x, y, w, h;
   };
+
+  void SetLook(Look look);
 
   // The largest 4:3 area of a window of the given size, centred; a whole number of window
   // rows per VGA row when that costs under a tenth of the height.
@@ -23,6 +28,10 @@ class CrtScaler {
   // Writes the screen, seen through the DAC, as w x h ARGB pixels (pitch in bytes).
   void Scale(const uint8_t* screen, const std::array<uint8_t, 768>& dac, uint32_t* out, int w,
              int h, int pitch);
+
+  // The CRT look as a grey picture to multiply a sharp one with (for a GPU to apply):
+  // w x h ARGB pixels, bright where the beam and the mask let the picture through.
+  static std::vector<uint32_t> CrtShade(int w, int h);
 
  private:
   struct Tap {
@@ -41,8 +50,15 @@ class CrtScaler {
     uint16_t mix;
   };
 
+  // The CRT look: the brightness of each output row (0..256) as the scanlines leave it, and
+  // the shadow mask's share of each colour across a triad of output columns.
+  static std::vector<uint16_t> ScanlineLevels(int h);
+  static uint32_t MaskColumn(uint32_t colour, int x);
+
+  Look look_ = Look::kSharp;
   int w_ = 0, h_ = 0;
   std::vector<Tap> rows_;
+  std::vector<uint16_t> row_levels_;  // empty for the sharp look
   std::array<Span, 320> spans_{};
   std::vector<uint32_t> upper_, lower_;  // two VGA rows scaled across
 };

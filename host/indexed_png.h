@@ -21,14 +21,22 @@ constexpr uint8_t WidenDacLevel(uint8_t level) {
   return uint8_t((unsigned(level & 0x3F) * 255 + 31) / 63);
 }
 
-// Encodes the 320 x 200 picture as a PNG of colour type 3 (palette) into png_bytes. Returns
-// an empty string on success, else what went wrong.
-std::string EncodeIndexedPng(const uint8_t* pixels, const Dac& dac,
-                             std::vector<uint8_t>& png_bytes);
+// The shape of one pixel, width to height, for a pHYs chunk: a VGA pixel of mode 13h on a
+// 4:3 monitor is 5 wide to 6 high. {0, 0} writes no pHYs.
+struct PixelAspect {
+  uint32_t x = 0, y = 0;
+};
+constexpr PixelAspect kVgaPixelAspect{5, 6};
 
-// Writes the 320 x 200 picture as a PNG of colour type 3 (palette), 8 bits per pixel, with a
-// PLTE of all 256 DAC entries, through an OutputFile (host/output_file.h). Returns an empty
+// Encodes the 320 x 200 picture as a PNG of colour type 3 (palette), 8 bits per pixel, with a
+// PLTE of all 256 DAC entries, into png_bytes. Returns an empty string on success, else what
+// went wrong.
+std::string EncodeIndexedPng(const uint8_t* pixels, const Dac& dac,
+                             std::vector<uint8_t>& png_bytes, PixelAspect aspect = {});
+
+// The same picture written through an OutputFile (host/output_file.h). Returns an empty
 // string on success, else what went wrong.
-std::string WriteIndexedPng(const std::string& path, const uint8_t* pixels, const Dac& dac);
+std::string WriteIndexedPng(const std::string& path, const uint8_t* pixels, const Dac& dac,
+                            PixelAspect aspect = {});
 
 }  // namespace host

@@ -1,8 +1,11 @@
 #include "host/screenshot_file.h"
 
 #include <system_error>
+#include <vector>
 
+#include "host/crt_scaler.h"
 #include "host/indexed_png.h"
+#include "host/true_colour_png.h"
 
 namespace host {
 namespace {
@@ -10,6 +13,20 @@ namespace {
 constexpr std::string_view kPrefix = "korchid-";
 constexpr std::string_view kSuffix = ".png";
 constexpr uint8_t kGraphicsMode = 0x13;
+// Five pixels across and six down for every VGA pixel: whole pixels, and 4:3.
+constexpr int kLargeWidth = 1600;
+constexpr int kLargeHeight = 1200;
+
+std::string WriteScreenshot(const std::string& path, const pc::Machine& machine,
+                            ScreenshotKind kind) {
+  if (kind == ScreenshotKind::kIndexed)
+    return WriteIndexedPng(path, machine.screen(), machine.dac(), kVgaPixelAspect);
+  std::vector<uint32_t> pixels(size_t(kLargeWidth) * kLargeHeight);
+  CrtScaler scaler;
+  scaler.Scale(machine.screen(), machine.dac(), pixels.data(), kLargeWidth, kLargeHeight,
+               kLargeWidth * 4);
+  return WriteTrueColourPng(path, pixels.data(), kLargeWidth, kLargeHeight, false);
+}
 
 // The number in "korchid-<digits>.png", or 0 for any other name.
 long ScreenshotNumber(const std::string& name) {
@@ -36,12 +53,12 @@ std::string NextScreenshotName(const std::filesystem::path& folder) {
   return std::string(kPrefix).append(number).append(kSuffix);
 }
 
-SavedScreenshot SaveScreenshot(const pc::Machine& machine, const std::filesystem::path& folder) {
+SavedScreenshot SaveScreenshot(const pc::Machine& machine, const std::filesystem::path& folder,
+                               ScreenshotKind kind) {
   if (machine.video_mode() != kGraphicsMode) return {{}, "the screen is not in the graphics mode"};
   const std::filesystem::path path = folder / NextScreenshotName(folder);
   // Written under a temporary name first, so that a half-written picture never bears the name.
-  if (std::string error = WriteIndexedPng(path.string(), machine.screen(), machine.dac());
-      !error.empty()) {
+  if (std::string error = WriteScreenshot(path.string(), machine, kind); !error.empty()) {
     return {{}, error};
   }
   return {path, {}};

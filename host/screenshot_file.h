@@ -17,7 +17,13 @@ struct SavedScreenshot {
   std::string error;           // set when not
 };
 
+enum class ScreenshotKind {
+  kIndexed,  // 320 x 200 with the palette, marked with the 5:6 pixel shape (F12)
+  kLarge,    // 1600 x 1200 true colour, sharp and 4:3 (Shift+F12)
+};
+
 // Saves the screen with the DAC's palette as it stands now.
-SavedScreenshot SaveScreenshot(const pc::Machine& machine, const std::filesystem::path& folder);
+SavedScreenshot SaveScreenshot(const pc::Machine& machine, const std::filesystem::path& folder,
+                               ScreenshotKind kind = ScreenshotKind::kIndexed);
 
 }  // namespace host

@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(cmake ninja-build g++ pkg-config libsdl2-dev libpng-dev libsoxr-dev libgtest-dev
-          googletest libbenchmark-dev libcli11-dev)
+          googletest libbenchmark-dev libcli11-dev help2man)
 # Optional tools: video capture, the fuzzers, the checkers, Xvfb for the window test, and
 # sox to measure the sound files.
 optional=(ffmpeg sox clang libclang-rt-dev clang-tidy clang-format xvfb xdotool imagemagick)

@@ -70,3 +70,39 @@ TEST(CrtScaler, EveryVgaRowAndColumnComesOutTheSameSize) {
 }
 
 }  // namespace
+
+namespace {
+
+// The CRT look over a white screen: darker lines between the beam's lines (two lines per VGA
+// row once there is room), and each column of a triad passing its own primary in full.
+TEST(CrtScaler, CrtLookDrawsScanlinesAndAMaskOverTheSharpPicture) {
+  std::vector<uint8_t> screen(65536, 1);
+  std::array<uint8_t, 768> dac{};
+  dac[3] = dac[4] = dac[5] = 63;
+  constexpr int w = 1600, h = 1200;  // six rows per VGA row: three per line
+  std::vector<uint32_t> sharp(size_t(w) * h), crt(size_t(w) * h);
+  host::CrtScaler scaler;
+  scaler.Scale(screen.data(), dac, sharp.data(), w, h, w * 4);
+  scaler.SetLook(host::Look::kCrt);
+  scaler.Scale(screen.data(), dac, crt.data(), w, h, w * 4);
+  const auto red = [&](int x, int y) { return int(crt[size_t(y) * w + size_t(x)] >> 16 & 0xFF); };
+  const auto green = [&](int x, int y) { return int(crt[size_t(y) * w + size_t(x)] >> 8 & 0xFF); };
+  for (int y = 0; y < h; y += 6) {
+    // Within one VGA row: bright in the middle of each of its two lines, dark at their edges.
+    EXPECT_EQ(red(0, y + 1), 255) << y;
+    EXPECT_LT(red(0, y), 200) << y;
+    EXPECT_LT(red(0, y + 3), 200) << y;
+    EXPECT_EQ(red(0, y + 4), 255) << y;
+  }
+  EXPECT_EQ(red(0, 1), 255);  // a red column
+  EXPECT_LT(green(0, 1), 255);
+  EXPECT_LT(red(1, 1), 255);  // a green column
+  EXPECT_EQ(green(1, 1), 255);
+  for (size_t i = 0; i < crt.size(); ++i) ASSERT_LE(crt[i] & 0xFF, sharp[i] & 0xFF);
+  // Back to sharp: the plain picture again.
+  scaler.SetLook(host::Look::kSharp);
+  scaler.Scale(screen.data(), dac, crt.data(), w, h, w * 4);
+  EXPECT_EQ(crt, sharp);
+}
+
+}  // namespace
