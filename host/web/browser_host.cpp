@@ -7,7 +7,7 @@
 #include <memory>
 #include <string_view>
 
-#include "host/web/ac_coupling.h"
+#include "host/card_output.h"
 #include "host/web/key_codes.h"
 #include "host/web/page.h"
 #include "host/web/rgba_picture.h"
@@ -94,7 +94,7 @@ class BrowserHost final : public pc::Host {
       const int64_t first = machine_.samples_rendered();
       const size_t count = size_t(std::min<int64_t>(target - first, int64_t(samples_.size())));
       machine_.RenderAudio(samples_.data(), count);
-      ac_coupling_.Apply(samples_.data(), count);
+      card_output_.Process(samples_.data(), samples_.data(), count);
       korchid_audio_push(samples_.data(), int32_t(count), double(first));
     }
   }
@@ -111,7 +111,7 @@ class BrowserHost final : public pc::Host {
   int64_t reached_ = 0;
   std::array<uint8_t, 16> keys_{};
   size_t key_first_ = 0, keys_waiting_ = 0;
-  AcCoupling ac_coupling_;
+  CardOutput card_output_;  // AC-coupled as the sound card
   std::array<int16_t, 2048> samples_{};
   RgbaPicture rgba_{};
 };
