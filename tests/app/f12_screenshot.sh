@@ -3,22 +3,9 @@
 # indexed PNG numbered after the highest already in the current folder. Skipped (77) when
 # Xvfb or xdotool is missing.
 set -u
-korchid="$1"
-command -v Xvfb >/dev/null && command -v xdotool >/dev/null || { echo "needs Xvfb and xdotool"; exit 77; }
-scratch=$(mktemp -d)
-xvfb_pid="" korchid_pid=""
-cleanup() {
-  [ -n "$korchid_pid" ] && kill -TERM "$korchid_pid" 2>/dev/null && wait "$korchid_pid"
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid"
-  rm -rf "$scratch"
-}
-trap cleanup EXIT
-
-Xvfb -displayfd 3 -screen 0 800x600x24 3>"$scratch/display" 2>/dev/null &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$scratch/display" ] && break; sleep 0.1; done
-export DISPLAY=":$(cat "$scratch/display")"
-export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null
+korchid="$(realpath "$1")"
+source "$(dirname "$0")/xvfb_session.sh"
+start_display 800x600
 
 cd "$scratch"
 touch korchid-0041.png
@@ -26,7 +13,7 @@ touch korchid-0041.png
 korchid_pid=$!
 
 # Press F12 until the picture appears: the first presses may come before the graphics mode.
-for _ in $(seq 20); do
+for _ in $(seq 60); do
   window=$(timeout 2 xdotool search --name '^K-ORCHID$' 2>/dev/null | head -1)
   [ -n "$window" ] && xdotool key --window "$window" F12
   sleep 0.5

@@ -8,7 +8,7 @@ command -v import >/dev/null && command -v convert >/dev/null || { echo "needs i
 start_display 1920x1080
 "$korchid" --look sharp 2>"$scratch/err" &
 korchid_pid=$!
-window=$(wait_for_window) || { echo "no window"; exit 1; }
+window=$(wait_for_window) || no_window
 sleep 2
 xdotool key --window "$window" F11
 sleep 2

@@ -12,7 +12,7 @@ geometry() { xdotool getwindowgeometry "$window" | awk '/Geometry/ { print $2 }'
 # First run, with a size on the command line; the user makes the window larger.
 "$korchid" --window 640x480 2>"$scratch/err" &
 korchid_pid=$!
-window=$(wait_for_window) || { echo "no window"; exit 1; }
+window=$(wait_for_window) || no_window
 [ "$(geometry)" = 640x480 ] || { echo "--window 640x480 gave $(geometry)"; exit 1; }
 grep -q "^# Allowed: a whole number from 0 to 100.$" "$conf" || { echo "no documented file"; cat "$conf"; exit 1; }
 xdotool windowsize "$window" 800 600
@@ -23,7 +23,7 @@ grep -qx "window = 800x600" "$conf" || { echo "size not remembered"; cat "$conf"
 # Second run: the remembered size; F11, then Esc: fullscreen is remembered.
 "$korchid" 2>"$scratch/err" &
 korchid_pid=$!
-window=$(wait_for_window) || { echo "no window"; exit 1; }
+window=$(wait_for_window) || no_window
 [ "$(geometry)" = 800x600 ] || { echo "remembered 800x600, opened $(geometry)"; exit 1; }
 xdotool key --window "$window" F11
 sleep 1
@@ -32,9 +32,9 @@ grep -qx "fullscreen = yes" "$conf" || { echo "fullscreen not remembered"; cat "
 [ ! -s "$scratch/err" ] || { echo "unexpected messages:"; cat "$scratch/err"; exit 1; }
 
 # The command line over the file: a window, at its size, though the file says fullscreen.
-"$korchid" --window 700x500 &
+"$korchid" --window 700x500 2>"$scratch/err" &
 korchid_pid=$!
-window=$(wait_for_window) || { echo "no window"; exit 1; }
+window=$(wait_for_window) || no_window
 [ "$(geometry)" = 700x500 ] || { echo "--window 700x500 over the file gave $(geometry)"; exit 1; }
 end_with INT 130
 
@@ -43,7 +43,7 @@ printf '# my settings\nvolume = loud\nwindow = 720x540\n' >"$conf"
 cp "$conf" "$scratch/before"
 "$korchid" 2>"$scratch/err" &
 korchid_pid=$!
-window=$(wait_for_window) || { echo "no window"; exit 1; }
+window=$(wait_for_window) || no_window
 [ "$(geometry)" = 720x540 ] || { echo "the good line was not used: $(geometry)"; exit 1; }
 xdotool windowsize "$window" 900 700
 sleep 1

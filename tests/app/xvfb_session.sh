@@ -13,17 +13,25 @@ trap cleanup EXIT
 start_display() {  # WIDTHxHEIGHT
   Xvfb -displayfd 3 -screen 0 "$1x24" 3>"$scratch/display" 2>/dev/null &
   xvfb_pid=$!
-  for _ in $(seq 100); do [ -s "$scratch/display" ] && break; sleep 0.1; done
+  for _ in $(seq 300); do [ -s "$scratch/display" ] && break; sleep 0.1; done
+  [ -s "$scratch/display" ] || { echo "Xvfb gave no display within 30 s"; exit 1; }
   export DISPLAY=":$(cat "$scratch/display")"
 }
 export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null XDG_CONFIG_HOME="$scratch/config"
-# The program's window, once it is there (its id on stdout).
+# The program's window, once it is there (its id on stdout). Waits up to 30 s, for a loaded
+# machine; says why on stderr when the program ended first or no window came.
 wait_for_window() {
-  for _ in $(seq 100); do
+  local deadline=$((SECONDS + 30))
+  while [ "$SECONDS" -lt "$deadline" ]; do
     window=$(timeout 2 xdotool search --name '^K-ORCHID' 2>/dev/null | head -1)
     [ -n "$window" ] && { sleep 1; echo "$window"; return 0; }
+    if [ -n "$korchid_pid" ] && ! kill -0 "$korchid_pid" 2>/dev/null; then
+      echo "korchid ended before its window came" >&2
+      return 1
+    fi
     sleep 0.1
   done
+  echo "no window within 30 s" >&2
   return 1
 }
 # Ends the run with a signal or a key and checks the status.
@@ -41,4 +49,10 @@ end_with() {  # signal-or-key expected-status
   local status=$?
   korchid_pid=""
   [ "$status" -eq "$2" ] || { echo "ended by $1 with status $status, expected $2"; exit 1; }
+}
+# The test's end when no window came: what the program said, if anything.
+no_window() {
+  echo "no window"
+  [ -s "$scratch/err" ] && { echo "korchid said:"; cat "$scratch/err"; }
+  exit 1
 }
