@@ -1,8 +1,7 @@
 #include "app/command_line.h"
 
-#include <CLI/CLI.hpp>
-
-#include <cstdio>
+#include "host/command_line.h"
+#include "host/messages.h"
 
 namespace app {
 namespace {
@@ -32,11 +31,7 @@ template <typename Parse>
 CLI::Validator Allowed(Parse parse, const std::string& allowed) {
   return CLI::Validator(
       [parse, allowed](std::string& text) -> std::string {
-        if (parse(text)) return {};
-        std::string shown = text.size() > 40 ? text.substr(0, 40) + "..." : text;
-        for (char& c : shown)
-          if (static_cast<unsigned char>(c) < 0x20) c = '?';
-        return "\"" + shown + "\" is not " + allowed;
+        return parse(text) ? std::string() : host::Quote(text) + " is not " + allowed;
       },
       "");  // --help shows the value's form (type_name) alone
 }
@@ -44,66 +39,30 @@ CLI::Validator Allowed(Parse parse, const std::string& allowed) {
 }  // namespace
 
 std::optional<int> ReadCommandLine(int argc, const char* const* argv, CommandLine& line) {
-  CLI::App app(kAbout, "korchid");
-  app.set_version_flag("--version", std::string("korchid ") + KORCHID_VERSION,
-                       "print the version and exit");
-  app.set_help_flag("-h,--help", "print this help and exit");
-  app.footer(kFooter);
-  app.get_formatter()->column_width(24);
-  app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
-  app.option_defaults()->disable_flag_override();  // "--mute=yes" is a mistake
-
+  const auto app = host::MakeCommandLine("korchid", kAbout, kFooter);
   bool fullscreen = false, mute = false, verbose = false;
   std::string window, volume, look, present = "auto";
-  auto* fullscreen_flag = app.add_flag("--fullscreen", fullscreen, "start in fullscreen");
+  auto* fullscreen_flag = app->add_flag("--fullscreen", fullscreen, "start in fullscreen");
   auto* window_option =
-      app.add_option("--window", window, "start in a window of this size, e.g. 1280x1024")
+      app->add_option("--window", window, "start in a window of this size, e.g. 1280x1024")
           ->type_name("WxH")
           ->check(Allowed(ParseWindowSize, "a size from 320x200 to 16384x16384, or auto"));
-  auto* mute_flag = app.add_flag("--mute", mute, "start without sound");
-  auto* volume_option = app.add_option("--volume", volume, "the music's volume in percent")
+  auto* mute_flag = app->add_flag("--mute", mute, "start without sound");
+  auto* volume_option = app->add_option("--volume", volume, "the music's volume in percent")
                             ->type_name("0-100")
-                            ->check(Allowed(ParseVolume, "a whole number from 0 to 100"));
+                            ->check(host::WholeNumber(0, 100));
   auto* look_option =
-      app.add_option("--look", look, "sharp (default): square pixels; crt: scanlines and mask")
+      app->add_option("--look", look, "sharp (default): square pixels; crt: scanlines and mask")
           ->type_name("sharp|crt")
           ->check(Allowed(ParseLook, "sharp or crt"));
-  auto* verbose_flag = app.add_flag("--verbose", verbose, "say how the picture reaches the screen");
+  auto* verbose_flag =
+      app->add_flag("--verbose", verbose, "say how the picture reaches the screen");
   // How the picture reaches the screen, for tests and measurements; not for users.
-  app.add_option("--present", present)
+  app->add_option("--present", present)
       ->group("")
       ->check(CLI::IsMember({"auto", "gpu", "processor"}));
 
-  try {
-    app.parse(argc, argv);
-    for (const CLI::Option* option : app.get_options()) {
-      if (option->count() > 1) {
-        throw CLI::ValidationError(option->get_name() + " is given " +
-                                   std::to_string(option->count()) + " times; give it once");
-      }
-    }
-  } catch (const CLI::CallForHelp&) {
-    std::fputs(app.help().c_str(), stdout);
-    return kDone;
-  } catch (const CLI::CallForVersion& version) {
-    std::printf("%s\n", version.what());
-    return kDone;
-  } catch (const CLI::ExtrasError&) {
-    const std::string first = app.remaining().empty() ? "?" : app.remaining().front();
-    std::fprintf(stderr, "korchid: %s \"%s\"; it takes options only (see korchid --help)\n",
-                 first.starts_with("-") ? "unknown option" : "unexpected argument", first.c_str());
-    return kBadUsage;
-  } catch (const CLI::ArgumentMismatch& error) {
-    const std::string message = error.what();
-    const std::string name = message.substr(0, message.find(':'));
-    const CLI::Option* option = app.get_option_no_throw(name);
-    std::fprintf(stderr, "korchid: %s wants a value (%s) (see korchid --help)\n", name.c_str(),
-                 option != nullptr ? option->get_type_name().c_str() : "?");
-    return kBadUsage;
-  } catch (const CLI::ParseError& error) {
-    std::fprintf(stderr, "korchid: %s (see korchid --help)\n", error.what());
-    return kBadUsage;
-  }
+  if (const auto status = host::ReadCommandLine(*app, argc, argv)) return status;
   if (*fullscreen_flag) line.fullscreen = true;
   if (*window_option) {
     line.window = ParseWindowSize(window);

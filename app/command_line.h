@@ -1,6 +1,6 @@
-// korchid's command line (CLI11): every option a user can also set in the settings file,
-// plus --help and --version. A mistake is one line that names the option, the value and
-// what is allowed, with status 2.
+// korchid's command line: every option a user can also set in the settings file, read the
+// way every program reads its own (host/command_line.h): --help, --version, and a mistake
+// in one line with status 2.
 #pragma once
 
 #include <optional>
@@ -9,8 +9,6 @@
 #include "host/presenter.h"
 
 namespace app {
-
-enum ExitStatus : int { kDone = 0, kBadUsage = 2 };
 
 struct CommandLine {
   // Each set only when given; these win over the settings file.

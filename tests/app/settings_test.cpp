@@ -188,10 +188,11 @@ TEST(CommandLine, EachMistakeIsOneLineWithStatus2) {
       {{"--volume", "-1"}, "korchid: --volume: \"-1\" is not a whole number from 0 to 100"},
       {{"--window", "2x2"}, "korchid: --window: \"2x2\" is not a size from 320x200 to 16384x16384"},
       {{"--look", "soft"}, "korchid: --look: \"soft\" is not sharp or crt"},
-      {{"--volume"}, "korchid: --volume wants a value (0-100)"},
+      {{"--volume"}, "korchid: --volume wants a value: 0-100"},
       {{"--mute", "--mute"}, "korchid: --mute is given 2 times; give it once"},
       {{"--volume", "5", "--volume", "6"}, "korchid: --volume is given 2 times; give it once"},
-      {{"--loud"}, "korchid: unknown option \"--loud\""},
+      {{"--mute=yes"}, "korchid: --mute takes no value"},
+      {{"--loud"}, "korchid: unknown option --loud"},
       {{"file"}, "korchid: unexpected argument \"file\""},
   };
   for (const Case& c : cases) {

@@ -1,8 +1,10 @@
 #include "tests/support/files.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 namespace test_support {
 namespace fs = std::filesystem;
@@ -32,6 +34,24 @@ std::vector<uint8_t> ReadBytes(const fs::path& path) {
 std::string ReadText(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteText(const fs::path& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+bool WaitForFile(const fs::path& folder, const std::string& part, uintmax_t bytes) {
+  for (int i = 0; i < 6000; ++i) {
+    for (const auto& entry : fs::directory_iterator(folder)) {
+      std::error_code gone;  // the file may go between the listing and the look at it
+      if (entry.path().filename().string().find(part) != std::string::npos &&
+          fs::file_size(entry.path(), gone) >= bytes && !gone) {
+        return true;
+      }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
 }
 
 }  // namespace test_support

@@ -1,4 +1,5 @@
-// Files for tests: a scratch folder of their own, and reading a file back whole.
+// Files for tests: a scratch folder of their own, reading a file back whole and writing
+// one, and waiting for a file that a program started in the background writes.
 #pragma once
 
 #include <cstdint>
@@ -28,5 +29,10 @@ class ScratchFolder {
 // Empty when the file cannot be read.
 std::vector<uint8_t> ReadBytes(const std::filesystem::path& path);
 std::string ReadText(const std::filesystem::path& path);
+void WriteText(const std::filesystem::path& path, const std::string& text);
+
+// Waits until a file whose name contains `part` is in the folder with at least `bytes`
+// in it (at most a minute); true when one came.
+bool WaitForFile(const std::filesystem::path& folder, const std::string& part, uintmax_t bytes = 0);
 
 }  // namespace test_support

@@ -61,12 +61,10 @@ int WaitFor(pid_t pid, int time_limit_seconds) {
 
 }  // namespace
 
-CommandRun RunCommand(const std::vector<std::string>& argv, const CommandOptions& options) {
-  CommandRun run;
-  if (argv.empty()) return run;
-  // The output streams go to files of their own, never into the folder the program runs in.
-  const ScratchFolder streams;
-  const std::string out = (streams / "out").string(), err = (streams / "err").string();
+StartedProgram::StartedProgram(const std::vector<std::string>& argv, const CommandOptions& options)
+    : time_limit_seconds_(options.time_limit_seconds) {
+  if (argv.empty()) return;
+  const std::string out = (streams_ / "out").string(), err = (streams_ / "err").string();
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
@@ -76,23 +74,52 @@ CommandRun RunCommand(const std::vector<std::string>& argv, const CommandOptions
                                    O_WRONLY | O_CREAT | O_TRUNC, 0644);
   if (!options.folder.empty())
     posix_spawn_file_actions_addchdir_np(&actions, options.folder.c_str());
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  if (options.own_process_group) {
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
+  }
 
   std::vector<std::string> words = argv, environment = Environment(options.environment);
   const std::vector<char*> word_pointers = NullTerminated(words);
   const std::vector<char*> environment_pointers = NullTerminated(environment);
   pid_t pid = 0;
-  const int spawned = posix_spawnp(&pid, word_pointers[0], &actions, nullptr, word_pointers.data(),
-                                   environment_pointers.data());
+  const int spawned = posix_spawnp(&pid, word_pointers[0], &actions, &attributes,
+                                   word_pointers.data(), environment_pointers.data());
+  posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) {
-    run.err = "cannot start " + argv[0] + ": " + std::generic_category().message(spawned);
+    start_error_ = "cannot start " + argv[0] + ": " + std::generic_category().message(spawned);
+    return;
+  }
+  pid_ = pid;
+}
+
+StartedProgram::~StartedProgram() {
+  if (pid_ > 0) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+}
+
+CommandRun StartedProgram::Wait() {
+  CommandRun run;
+  if (pid_ <= 0) {
+    run.err = start_error_;
     return run;
   }
-  const int status = WaitFor(pid, options.time_limit_seconds);
-  run.status = status >= 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  run.out = ReadText(out);
-  run.err = ReadText(err);
+  const int status = WaitFor(pid_, time_limit_seconds_);
+  pid_ = -1;
+  if (status >= 0 && WIFEXITED(status)) run.status = WEXITSTATUS(status);
+  if (status >= 0 && WIFSIGNALED(status)) run.status = 128 + WTERMSIG(status);
+  run.out = ReadText(streams_ / "out");
+  run.err = ReadText(streams_ / "err");
   return run;
+}
+
+CommandRun RunCommand(const std::vector<std::string>& argv, const CommandOptions& options) {
+  return StartedProgram(argv, options).Wait();
 }
 
 std::vector<std::string> Words(const std::string& line) {

@@ -6,17 +6,23 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "tests/tools/program_run.h"
+#include "tests/support/files.h"
+#include "tests/support/run_command.h"
 
 namespace tools_test {
 namespace {
+
+using test_support::CommandRun;
+using test_support::RunCommand;
+using test_support::ScratchFolder;
+using test_support::WriteText;
 
 namespace fs = std::filesystem;
 
 constexpr size_t kLongestLine = 200;
 
 // The message is one line that starts with the program's name and stays short and plain.
-void ExpectOneLine(const Finished& run, const std::string& program) {
+void ExpectOneLine(const CommandRun& run, const std::string& program) {
   EXPECT_EQ(run.err.rfind(program + ": ", 0), 0u) << run.err;
   EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
   EXPECT_LE(run.err.size(), kLongestLine + 1) << run.err;
@@ -34,8 +40,8 @@ struct BadCommand {
 };
 
 TEST(CommandLine, EveryMistakeIsNamedInOneLineWithStatus2) {
-  Scratch scratch;
-  WriteFile(scratch / "s.txt", "s 10\n");
+  ScratchFolder scratch;
+  WriteText(scratch / "s.txt", "s 10\n");
   const std::string module = KORCHID_MODULE_FILE, score = KORCHID_SCORE_FILE;
   const BadCommand cases[] = {
       {KORCHID_CAPTURE, {"--bogus"}, "unknown option --bogus"},
@@ -65,23 +71,23 @@ TEST(CommandLine, EveryMistakeIsNamedInOneLineWithStatus2) {
     std::vector<std::string> command = {c.program};
     command.insert(command.end(), c.args.begin(), c.args.end());
     SCOPED_TRACE(ProgramName(c.program) + " " + (c.args.empty() ? "" : c.args[0]));
-    const Finished run = RunProgram(command, scratch.path());
+    const CommandRun run = RunCommand(command, {.folder = scratch.path()});
     EXPECT_EQ(run.status, 2);
     EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
     ExpectOneLine(run, ProgramName(c.program));
-    EXPECT_EQ(scratch.Names(), std::set<std::string>{"s.txt"});
+    EXPECT_EQ(scratch.Files(), std::set<std::string>{"s.txt"});
   }
 }
 
 TEST(CommandLine, HelpAndVersionSucceedEverywhere) {
-  Scratch scratch;
+  ScratchFolder scratch;
   for (const char* program : {KORCHID_CAPTURE, KORCHID_PLAY, KORCHID_MODBUILD, OPL2_RENDER}) {
     SCOPED_TRACE(program);
-    const Finished help = RunProgram({program, "--help"}, scratch.path());
+    const CommandRun help = RunCommand({program, "--help"}, {.folder = scratch.path()});
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("Usage: " + ProgramName(program)), std::string::npos) << help.out;
     EXPECT_NE(help.out.find("Exit status"), std::string::npos);
-    const Finished version = RunProgram({program, "--version"}, scratch.path());
+    const CommandRun version = RunCommand({program, "--version"}, {.folder = scratch.path()});
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out.rfind(ProgramName(program) + " ", 0), 0u) << version.out;
     EXPECT_TRUE(help.err.empty() && version.err.empty());
@@ -91,10 +97,10 @@ TEST(CommandLine, HelpAndVersionSucceedEverywhere) {
 // A file of zeros far larger than any input, and the device that never ends: refused with
 // the limit named, after reading no more than the limit (a sparse file takes no disk).
 TEST(Inputs, HugeInputsAreRefusedNamingTheLimit) {
-  Scratch scratch;
+  ScratchFolder scratch;
   const std::string zeros = scratch / "zeros";
   {
-    WriteFile(zeros, "");
+    WriteText(zeros, "");
     fs::resize_file(zeros, uintmax_t(1) << 30);
   }
   for (const std::string& input : {zeros, std::string("/dev/zero")}) {
@@ -106,20 +112,20 @@ TEST(Inputs, HugeInputsAreRefusedNamingTheLimit) {
     };
     for (const auto& command : commands) {
       SCOPED_TRACE(command[0] + " " + input);
-      const Finished run = RunProgram(command, scratch.path());
+      const CommandRun run = RunCommand(command, {.folder = scratch.path()});
       EXPECT_EQ(run.status, 2);
       EXPECT_NE(run.err.find(": larger than "), std::string::npos) << run.err;
       ExpectOneLine(run, ProgramName(command[0]));
-      EXPECT_EQ(scratch.Names(), std::set<std::string>{"zeros"});
+      EXPECT_EQ(scratch.Files(), std::set<std::string>{"zeros"});
     }
   }
 }
 
 TEST(Inputs, ALongOrBinaryLineIsNotEchoedWhole) {
-  Scratch scratch;
-  WriteFile(scratch / "long.txt", "w 01 20\n" + std::string(10 << 20, 'x') + "\n");
-  WriteFile(scratch / "binary.txt", std::string("w \x01\x02\xff\x1b[31m 00\n", 14));
-  WriteFile(scratch / "long.score", std::string(1 << 20, 'y') + "\n");
+  ScratchFolder scratch;
+  WriteText(scratch / "long.txt", "w 01 20\n" + std::string(10 << 20, 'x') + "\n");
+  WriteText(scratch / "binary.txt", std::string("w \x01\x02\xff\x1b[31m 00\n", 14));
+  WriteText(scratch / "long.score", std::string(1 << 20, 'y') + "\n");
   const std::vector<std::vector<std::string>> commands = {
       {OPL2_RENDER, "long.txt", "out.raw"},
       {OPL2_RENDER, "binary.txt", "out.raw"},
@@ -127,33 +133,34 @@ TEST(Inputs, ALongOrBinaryLineIsNotEchoedWhole) {
   };
   for (const auto& command : commands) {
     SCOPED_TRACE(command[1]);
-    const Finished run = RunProgram(command, scratch.path());
+    const CommandRun run = RunCommand(command, {.folder = scratch.path()});
     EXPECT_EQ(run.status, 2);
     ExpectOneLine(run, ProgramName(command[0]));
   }
 }
 
 TEST(Inputs, AFolderOrAnEmptyScoreIsSaidAsSuch) {
-  Scratch scratch;
-  WriteFile(scratch / "empty.score", "");
-  const Finished folder = RunProgram({KORCHID_MODBUILD, "."}, scratch.path());
+  ScratchFolder scratch;
+  WriteText(scratch / "empty.score", "");
+  const CommandRun folder = RunCommand({KORCHID_MODBUILD, "."}, {.folder = scratch.path()});
   EXPECT_EQ(folder.status, 1);
   EXPECT_NE(folder.err.find(".: is a folder"), std::string::npos) << folder.err;
-  const Finished empty = RunProgram({KORCHID_MODBUILD, "empty.score"}, scratch.path());
+  const CommandRun empty =
+      RunCommand({KORCHID_MODBUILD, "empty.score"}, {.folder = scratch.path()});
   EXPECT_EQ(empty.status, 2);
   EXPECT_NE(empty.err.find("the score is empty"), std::string::npos) << empty.err;
-  const Finished stream = RunProgram({OPL2_RENDER, ".", "out.raw"}, scratch.path());
+  const CommandRun stream = RunCommand({OPL2_RENDER, ".", "out.raw"}, {.folder = scratch.path()});
   EXPECT_EQ(stream.status, 1);
   EXPECT_NE(stream.err.find(".: is a folder"), std::string::npos) << stream.err;
 }
 
 TEST(Inputs, ALogToAFullDiskSaysWhy) {
-  Scratch scratch;
+  ScratchFolder scratch;
   // The standard output is /dev/full: the program's own shell redirection, made here.
-  const Finished run = RunProgram({"/bin/sh", "-c",
-                                   std::string("exec '") + KORCHID_PLAY + "' --log 100 '" +
-                                       KORCHID_MODULE_FILE + "' >/dev/full"},
-                                  scratch.path());
+  const CommandRun run = RunCommand({"/bin/sh", "-c",
+                                     std::string("exec '") + KORCHID_PLAY + "' --log 100 '" +
+                                         KORCHID_MODULE_FILE + "' >/dev/full"},
+                                    {.folder = scratch.path()});
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.err.find("standard output: No space left on device"), std::string::npos) << run.err;
 }

@@ -13,10 +13,19 @@
 #include <filesystem>
 #include <functional>
 
-#include "tests/tools/program_run.h"
+#include "tests/support/files.h"
+#include "tests/support/run_command.h"
 
 namespace tools_test {
 namespace {
+
+using test_support::CommandRun;
+using test_support::ReadText;
+using test_support::RunCommand;
+using test_support::ScratchFolder;
+using test_support::StartedProgram;
+using test_support::WaitForFile;
+using test_support::WriteText;
 
 namespace fs = std::filesystem;
 
@@ -83,9 +92,9 @@ std::vector<Writer> Writers() {
 constexpr const char* kStream = "w 20 01\nw 60 f0\nw 80 f0\nw a0 41\nw b0 32\ns 30000\n";
 
 // A folder with the writer's input as "in".
-void PutInput(const Writer& writer, const Scratch& scratch) {
+void PutInput(const Writer& writer, const ScratchFolder& scratch) {
   if (writer.input.empty()) {
-    WriteFile(scratch / "in", kStream);
+    WriteText(scratch / "in", kStream);
   } else {
     fs::copy_file(writer.input, scratch / "in");
   }
@@ -103,16 +112,16 @@ TEST(OutputFiles, ADeviceStaysADevice) {
   for (const Writer& writer : Writers()) {
     if (writer.needs_ffmpeg && !HaveFfmpeg()) continue;
     SCOPED_TRACE(writer.what);
-    Scratch scratch;
+    ScratchFolder scratch;
     PutInput(writer, scratch);
     const std::string device = scratch / "null";
     ASSERT_EQ(mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);  // like /dev/null
-    const Finished run = RunProgram(writer.command("null"), scratch.path());
+    const CommandRun run = RunCommand(writer.command("null"), {.folder = scratch.path()});
     EXPECT_EQ(run.status, 0) << run.err;
     struct stat info = {};
     ASSERT_EQ(stat(device.c_str(), &info), 0);
     EXPECT_TRUE(S_ISCHR(info.st_mode));
-    EXPECT_EQ(scratch.Names(), (std::set<std::string>{"in", "null"}));
+    EXPECT_EQ(scratch.Files(), (std::set<std::string>{"in", "null"}));
   }
 }
 
@@ -120,15 +129,15 @@ TEST(OutputFiles, ASymbolicLinkIsFollowed) {
   for (const Writer& writer : Writers()) {
     if (writer.needs_ffmpeg && !HaveFfmpeg()) continue;
     SCOPED_TRACE(writer.what);
-    Scratch scratch;
+    ScratchFolder scratch;
     PutInput(writer, scratch);
     fs::create_directory(scratch / "real");
     fs::create_symlink("real/target", scratch / "link");
-    const Finished run = RunProgram(writer.command("link"), scratch.path());
+    const CommandRun run = RunCommand(writer.command("link"), {.folder = scratch.path()});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_TRUE(fs::is_symlink(scratch / "link"));
     EXPECT_GT(fs::file_size(scratch / "real/target"), 0u);
-    EXPECT_EQ(scratch.Names(), (std::set<std::string>{"in", "link", "real"}));
+    EXPECT_EQ(scratch.Files(), (std::set<std::string>{"in", "link", "real"}));
     EXPECT_TRUE(NoTemporaries(scratch / "real"));
   }
 }
@@ -140,8 +149,8 @@ class FullDisk {
     fs::create_directory(at);
     mounted_ = mount("tmpfs", at.c_str(), "tmpfs", 0, "size=64k") == 0;
     if (!mounted_) return;
-    WriteFile(at / "good", "a good file\n");
-    WriteFile(at / "filler", std::string(1 << 20, 'f'));  // cut short where the disk ends
+    WriteText(at / "good", "a good file\n");
+    WriteText(at / "filler", std::string(1 << 20, 'f'));  // cut short where the disk ends
   }
   ~FullDisk() {
     if (mounted_) umount(at_.c_str());
@@ -160,14 +169,14 @@ TEST(OutputFiles, AGoodFileOnAFullDiskStaysAsItWas) {
   for (const Writer& writer : Writers()) {
     if (writer.needs_ffmpeg && !HaveFfmpeg()) continue;
     SCOPED_TRACE(writer.what);
-    Scratch scratch;
+    ScratchFolder scratch;
     PutInput(writer, scratch);
     const FullDisk disk(scratch.path() / "full");
     if (!disk.mounted()) GTEST_SKIP() << "this machine does not let the test mount a tmpfs";
-    const Finished run = RunProgram(writer.command("full/good"), scratch.path());
+    const CommandRun run = RunCommand(writer.command("full/good"), {.folder = scratch.path()});
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find("No space left on device"), std::string::npos) << run.err;
-    EXPECT_EQ(ReadFile(scratch / "full/good"), "a good file\n");
+    EXPECT_EQ(ReadText(scratch / "full/good"), "a good file\n");
     EXPECT_TRUE(NoTemporaries(scratch.path() / "full"));
   }
 }
@@ -176,9 +185,9 @@ TEST(OutputFiles, AnOutputThatIsAnInputIsRefused) {
   for (const Writer& writer : Writers()) {
     if (writer.needs_ffmpeg && !HaveFfmpeg()) continue;
     SCOPED_TRACE(writer.what);
-    Scratch scratch;
+    ScratchFolder scratch;
     PutInput(writer, scratch);
-    const std::string before = ReadFile(scratch / "in");
+    const std::string before = ReadText(scratch / "in");
     fs::create_symlink("in", scratch / "same");
     // The capture reads no file: its two outputs of one name stand for the case.
     std::vector<std::string> command = writer.command("same");
@@ -187,10 +196,10 @@ TEST(OutputFiles, AnOutputThatIsAnInputIsRefused) {
       command.erase(command.begin() + 3, command.begin() + 5);  // its own --wav or --video
       command.insert(command.end(), {"--video", "in"});
     }
-    const Finished run = RunProgram(command, scratch.path());
+    const CommandRun run = RunCommand(command, {.folder = scratch.path()});
     EXPECT_EQ(run.status, 2) << run.err;
-    EXPECT_EQ(ReadFile(scratch / "in"), before);
-    EXPECT_EQ(scratch.Names(), (std::set<std::string>{"in", "same"}));
+    EXPECT_EQ(ReadText(scratch / "in"), before);
+    EXPECT_EQ(scratch.Files(), (std::set<std::string>{"in", "same"}));
   }
 }
 
@@ -204,9 +213,9 @@ struct LongRun {
 };
 
 TEST(OutputFiles, AnInterruptedRunLeavesNothing) {
-  Scratch scratch;
+  ScratchFolder scratch;
   fs::copy_file(KORCHID_MODULE_FILE, scratch / "m.bin");
-  WriteFile(scratch / "long.txt", "w 20 01\ns 1000000000\ns 1000000000\n");
+  WriteText(scratch / "long.txt", "w 20 01\ns 1000000000\ns 1000000000\n");
   const std::string fifo = scratch / "score.fifo";  // a score that never comes
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   const LongRun runs[] = {
@@ -232,13 +241,14 @@ TEST(OutputFiles, AnInterruptedRunLeavesNothing) {
     if (long_run.needs_ffmpeg && !HaveFfmpeg()) continue;
     for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
       SCOPED_TRACE(std::string(long_run.what) + " " + std::to_string(signal));
-      const std::set<std::string> before = scratch.Names();
-      Started started(long_run.command, scratch.path());
+      const std::set<std::string> before = scratch.Files();
+      StartedProgram started(long_run.command,
+                             {.folder = scratch.path(), .own_process_group = true});
       ASSERT_TRUE(WaitForFile(scratch.path(), long_run.under_way, long_run.bytes));
       kill(started.pid(), signal);
-      const Finished run = started.Wait();
+      const CommandRun run = started.Wait();
       EXPECT_EQ(run.status, 128 + signal) << run.err;
-      EXPECT_EQ(scratch.Names(), before);
+      EXPECT_EQ(scratch.Files(), before);
     }
   }
 }
@@ -254,40 +264,41 @@ TEST(OutputFiles, ASignalToTheCapturesGroupGivesItsStatus) {
     }
     for (const int signal : {SIGINT, SIGTERM}) {
       SCOPED_TRACE(std::string(video ? "video " : "") + std::to_string(signal));
-      Scratch scratch;
-      Started started({KORCHID_CAPTURE, "--frames", "100000", video ? "--video" : "--wav", "out"},
-                      scratch.path());
+      ScratchFolder scratch;
+      StartedProgram started(
+          {KORCHID_CAPTURE, "--frames", "100000", video ? "--video" : "--wav", "out"},
+          {.folder = scratch.path(), .own_process_group = true});
       // Under way: the show has made sound (with video, ffmpeg has been fed pictures).
       ASSERT_TRUE(WaitForFile(scratch.path(), video ? ".out.sound.wav.korchid-" : ".out.korchid-",
                               128 * 1024));
       kill(-started.pid(), signal);
-      const Finished run = started.Wait();
+      const CommandRun run = started.Wait();
       EXPECT_EQ(run.status, 128 + signal) << run.err;
-      EXPECT_TRUE(scratch.Names().empty());
+      EXPECT_TRUE(scratch.Files().empty());
     }
   }
 }
 
 TEST(OutputFiles, TemporariesOfADeadProcessAreRemovedByTheNextRun) {
-  Scratch scratch;
+  ScratchFolder scratch;
   // A process that has ended: its number is free (or another's, which is not ours to judge).
-  const Finished gone = RunProgram({"/bin/true"}, scratch.path());
+  const CommandRun gone = RunCommand({"/bin/true"}, {.folder = scratch.path()});
   ASSERT_EQ(gone.status, 0);
   pid_t dead = 0;
   {
-    Started child({"/bin/true"}, scratch.path());
+    StartedProgram child({"/bin/true"}, {.folder = scratch.path()});
     dead = child.pid();
     child.Wait();
   }
   const std::string dead_part = ".old.wav.korchid-" + std::to_string(dead) + ".part";
   const std::string live_part = ".other.wav.korchid-" + std::to_string(getpid()) + ".part";
-  WriteFile(scratch / dead_part, "left by a killed run");
-  WriteFile(scratch / live_part, "a run under way");
+  WriteText(scratch / dead_part, "left by a killed run");
+  WriteText(scratch / live_part, "a run under way");
   fs::copy_file(KORCHID_MODULE_FILE, scratch / "m.bin");
-  const Finished run =
-      RunProgram({KORCHID_PLAY, "--wav", "new.wav", "--seconds", "0.1", "m.bin"}, scratch.path());
+  const CommandRun run = RunCommand({KORCHID_PLAY, "--wav", "new.wav", "--seconds", "0.1", "m.bin"},
+                                    {.folder = scratch.path()});
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(scratch.Names(), (std::set<std::string>{live_part, "m.bin", "new.wav"}));
+  EXPECT_EQ(scratch.Files(), (std::set<std::string>{live_part, "m.bin", "new.wav"}));
 }
 
 }  // namespace
