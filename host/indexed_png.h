@@ -31,8 +31,8 @@ constexpr PixelAspect kVgaPixelAspect{5, 6};
 // Encodes the 320 x 200 picture as a PNG of colour type 3 (palette), 8 bits per pixel, with a
 // PLTE of all 256 DAC entries, into png_bytes. Returns an empty string on success, else what
 // went wrong.
-std::string EncodeIndexedPng(const uint8_t* pixels, const Dac& dac,
-                             std::vector<uint8_t>& png_bytes, PixelAspect aspect = {});
+std::string EncodeIndexedPng(const uint8_t* pixels, const Dac& dac, std::vector<uint8_t>& png_bytes,
+                             PixelAspect aspect = {});
 
 // The same picture written through an OutputFile (host/output_file.h). Returns an empty
 // string on success, else what went wrong.

@@ -77,8 +77,8 @@ std::string WriteBytes(const std::string& path, const std::vector<uint8_t>& byte
 
 }  // namespace
 
-std::string EncodeIndexedPng(const uint8_t* pixels, const Dac& dac,
-                             std::vector<uint8_t>& png_bytes, PixelAspect aspect) {
+std::string EncodeIndexedPng(const uint8_t* pixels, const Dac& dac, std::vector<uint8_t>& png_bytes,
+                             PixelAspect aspect) {
   png_color palette[256];
   for (int i = 0; i < 256; ++i) {
     palette[i] = {WidenDacLevel(dac[i * 3]), WidenDacLevel(dac[i * 3 + 1]),
@@ -114,8 +114,8 @@ std::string WriteTrueColourPng(const std::string& path, const uint32_t* argb, in
   }
   std::vector<png_bytep> rows(static_cast<size_t>(h));
   for (size_t y = 0; y < rows.size(); ++y) rows[y] = &pixels[y * size_t(w) * channels];
-  const PngLayout layout{uint32_t(w), uint32_t(h),
-                         alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, nullptr, {}};
+  const PngLayout layout{
+      uint32_t(w), uint32_t(h), alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, nullptr, {}};
   std::vector<uint8_t> bytes;
   if (std::string error = EncodePng(layout, rows.data(), bytes); !error.empty()) {
     return path + ": " + error;
