@@ -17,6 +17,7 @@
 #include "host/quiet_stderr.h"
 #include "host/sound_controls.h"
 #include "host/stop_signal.h"
+#include "host/time_of_day.h"
 #include "opl2/bus_device.h"
 
 namespace host {
@@ -476,16 +477,6 @@ class SdlHost final : public pc::Host {
   std::condition_variable clock_wake_;
   bool stop_clock_ = false;
 };
-
-// Seconds since midnight of the local time, as BIOS ticks.
-uint32_t TicksSinceMidnight() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  const uint64_t seconds =
-      uint64_t(local.tm_hour) * 3600 + uint64_t(local.tm_min) * 60 + uint64_t(local.tm_sec);
-  return uint32_t(seconds * 1193180 / 65536);
-}
 
 bool InitVideo(const RealTimeOptions& options) {
   // SDL tries one display system after another; their client libraries' complaints about

@@ -2,8 +2,8 @@
 // index.html?still=F&seed=N shows frame F of the run with seed N.
 #include <cmath>
 #include <cstdint>
-#include <ctime>
 
+#include "host/time_of_day.h"
 #include "host/web/browser_host.h"
 #include "host/web/page.h"
 #include "host/web/still_picture.h"
@@ -16,16 +16,6 @@ constexpr double kLastSeed = 1573039;  // BIOS ticks: a day less one
 
 bool IsWhole(double n, double low, double high) {
   return std::isfinite(n) && n == std::floor(n) && n >= low && n <= high;
-}
-
-// Seconds since midnight of the local time, as BIOS ticks, as the window starts.
-uint32_t TicksSinceMidnight() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  const uint64_t seconds =
-      uint64_t(local.tm_hour) * 3600 + uint64_t(local.tm_min) * 60 + uint64_t(local.tm_sec);
-  return uint32_t(seconds * 1193180 / 65536);
 }
 
 int ShowStillFromAddress(double frame, double seed) {
@@ -60,7 +50,8 @@ int main() {
   korchid_wait_for_start();
   for (;;) {
     korchid_set_state("running");
-    const uint32_t ticks = IsWhole(seed, 0, kLastSeed) ? uint32_t(seed) : TicksSinceMidnight();
+    const uint32_t ticks =
+        IsWhole(seed, 0, kLastSeed) ? uint32_t(seed) : host::TicksSinceMidnight();
     host::web::RunInPage(&RunIntro, ticks);
     korchid_set_state("ended");
     korchid_wait_for_replay();
