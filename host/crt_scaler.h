@@ -43,16 +43,22 @@ class CrtScaler {
   void ScaleRow(const uint8_t* source, const std::array<uint32_t, 256>& colours,
                 uint32_t* row) const;
 
-  // Across, each VGA column becomes `run` whole output pixels and, when `mix` is not 0, one
-  // more that it shares with the next column.
+  // Across, each VGA column becomes `run` whole output pixels, and `step` is that plus the
+  // one it may share with the next column; each shared pixel is a blend.
   struct Span {
     uint16_t run;
-    uint16_t mix;
+    uint16_t step;
+  };
+  struct Blend {
+    uint16_t at;     // output pixel
+    uint16_t first;  // the left of the two source pixels
+    uint16_t mix;    // share of the right one, 1..255
   };
 
   // The CRT look: the brightness of each output row (0..256) as the scanlines leave it, and
   // the shadow mask's share of each colour across a triad of output columns.
   static std::vector<uint16_t> ScanlineLevels(int h);
+  static uint32_t MaskTaken(int x);
   static uint32_t MaskColumn(uint32_t colour, int x);
 
   Look look_ = Look::kSharp;
@@ -60,7 +66,15 @@ class CrtScaler {
   std::vector<Tap> rows_;
   std::vector<uint16_t> row_levels_;  // empty for the sharp look
   std::array<Span, 320> spans_{};
+  std::vector<Blend> blends_;
   std::vector<uint32_t> upper_, lower_;  // two VGA rows scaled across
+  std::vector<uint32_t> mixed_;          // an output row on a boundary between them
+  // The CRT look's dimmed copies of the upper row: three quarters and half.
+  struct DimmedRow {
+    int vga_row = -1;  // what it holds in this frame
+    std::vector<uint32_t> pixels;
+  };
+  std::array<DimmedRow, 2> dimmed_;
 };
 
 }  // namespace host

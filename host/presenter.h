@@ -20,11 +20,16 @@ namespace host {
 
 enum class PresentPath { kAuto, kGpu, kProcessor };
 
+// What the display must be given: the picture alone (the borders are still there), or the
+// whole window (after it was exposed, resized or changed to fullscreen).
+enum class Redraw { kPicture, kWholeWindow };
+
 class Presenter {
  public:
   virtual ~Presenter() = default;
   // Shows the 320 x 200 screen through the DAC.
-  virtual void Present(const uint8_t* screen, const std::array<uint8_t, 768>& dac) = 0;
+  virtual void Present(const uint8_t* screen, const std::array<uint8_t, 768>& dac,
+                       Redraw redraw) = 0;
 };
 
 struct PresenterChoice {

@@ -444,7 +444,9 @@ class SdlHost final : public pc::Host {
   void ShowScreen() {
     static const std::array<uint8_t, pc::Machine::kSegmentSize> kBlank{};
     const uint8_t* screen = machine_.video_mode() == 0x13 ? machine_.screen() : kBlank.data();
-    if (presenter_) presenter_->Present(screen, machine_.dac());
+    if (presenter_)
+      presenter_->Present(screen, machine_.dac(),
+                          repaint_ ? Redraw::kWholeWindow : Redraw::kPicture);
     repaint_ = false;
   }
 

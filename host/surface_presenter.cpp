@@ -13,7 +13,7 @@ class SurfacePresenter final : public Presenter {
   SurfacePresenter(const SurfacePresenter&) = delete;
   SurfacePresenter& operator=(const SurfacePresenter&) = delete;
 
-  void Present(const uint8_t* screen, const std::array<uint8_t, 768>& dac) override {
+  void Present(const uint8_t* screen, const std::array<uint8_t, 768>& dac, Redraw redraw) override {
     SDL_Surface* surface = SDL_GetWindowSurface(window_);
     if (!surface || surface->w <= 0 || surface->h <= 0) return;
     const CrtScaler::Rect dest = CrtScaler::Fit(surface->w, surface->h);
@@ -21,7 +21,9 @@ class SurfacePresenter final : public Presenter {
     const bool direct = surface->format->BytesPerPixel == 4 &&
                         (surface->format->format == SDL_PIXELFORMAT_RGB888 ||
                          surface->format->format == SDL_PIXELFORMAT_ARGB8888);
-    if (surface != last_surface_ || surface->w != last_w_ || surface->h != last_h_) {
+    const bool new_surface =
+        surface != last_surface_ || surface->w != last_w_ || surface->h != last_h_;
+    if (new_surface) {
       SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));  // the borders
       last_surface_ = surface;
       last_w_ = surface->w;
@@ -36,7 +38,13 @@ class SurfacePresenter final : public Presenter {
     } else {
       ShowThroughStaging(surface, screen, dac, dest);
     }
-    SDL_UpdateWindowSurface(window_);
+    // The borders stay black: only the picture goes to the display, unless the display lost
+    // the window's contents.
+    const SDL_Rect picture{dest.x, dest.y, dest.w, dest.h};
+    if (new_surface || redraw == Redraw::kWholeWindow)
+      SDL_UpdateWindowSurface(window_);
+    else
+      SDL_UpdateWindowSurfaceRects(window_, &picture, 1);
   }
 
  private:

@@ -28,7 +28,7 @@ class TexturePresenter final : public Presenter {
   TexturePresenter(const TexturePresenter&) = delete;
   TexturePresenter& operator=(const TexturePresenter&) = delete;
 
-  void Present(const uint8_t* screen, const std::array<uint8_t, 768>& dac) override {
+  void Present(const uint8_t* screen, const std::array<uint8_t, 768>& dac, Redraw) override {
     int out_w = 0, out_h = 0;
     if (!screen_ || SDL_GetRendererOutputSize(renderer_, &out_w, &out_h) != 0) return;
     const CrtScaler::Rect dest = CrtScaler::Fit(out_w, out_h);

@@ -69,6 +69,53 @@ TEST(CrtScaler, EveryVgaRowAndColumnComesOutTheSameSize) {
   }
 }
 
+// Every output pixel is the area-weighted average of the (at most four) VGA pixels it
+// covers, worked out here one pixel at a time: the scaler's row-at-a-time fast paths (runs,
+// blended columns and rows, four pixels per step) must give exactly that, also where the
+// picture starts off any alignment, as when centred in a window.
+TEST(CrtScaler, EachPixelIsTheAreaWeightedAverageOfWhatItCovers) {
+  std::vector<uint8_t> screen(65536);
+  for (size_t i = 0; i < screen.size(); ++i) screen[i] = uint8_t(i * 2654435761u >> 13);
+  std::array<uint8_t, 768> dac{};
+  for (size_t i = 0; i < dac.size(); ++i) dac[i] = uint8_t(i * 37 % 64);
+  const auto colour = [&](int x, int y) {
+    const uint8_t* rgb = &dac[size_t(screen[size_t(y) * 320 + size_t(x)]) * 3];
+    return std::array<int, 3>{rgb[0] * 255 + 31, rgb[1] * 255 + 31, rgb[2] * 255 + 31};
+  };
+  // Where output pixel i of n starts in the source, and the next source pixel's share (of 256).
+  const auto tap = [](int i, int n, int source) {
+    const int first = std::min(i * source / n, source - 1);
+    const int over = (i + 1) * source - (first + 1) * n;
+    return std::pair<int, int>{first, over > 0 && first + 1 < source ? over * 256 / source : 0};
+  };
+  const auto blend = [](int a, int b, int share) { return (a * (256 - share) + b * share) >> 8; };
+  constexpr int kSizes[][2] = {{997, 743}, {1280, 960}, {333, 250}};
+  for (const auto& [w, h] : kSizes) {
+    SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h));
+    const int pitch_pixels = w + 5, offset = 3;  // rows start 12 bytes past 16-byte alignment
+    std::vector<uint32_t> out(size_t(pitch_pixels) * size_t(h) + 8);
+    host::CrtScaler scaler;
+    scaler.Scale(screen.data(), dac, out.data() + offset, w, h, pitch_pixels * 4);
+    for (int y = 0; y < h; ++y) {
+      const auto [top, down] = tap(y, h, 200);
+      for (int x = 0; x < w; ++x) {
+        const auto [left, right] = tap(x, w, 320);
+        uint32_t expected = 0xFF000000u;
+        for (int c = 0; c < 3; ++c) {
+          const auto across = [&](int row) {
+            const int a = colour(left, row)[size_t(c)] / 63;
+            return right ? blend(a, colour(left + 1, row)[size_t(c)] / 63, right) : a;
+          };
+          const int value = down ? blend(across(top), across(top + 1), down) : across(top);
+          expected |= uint32_t(value) << (16 - 8 * c);
+        }
+        ASSERT_EQ(out[size_t(y) * size_t(pitch_pixels) + size_t(offset + x)], expected)
+            << "pixel " << x << ", " << y;
+      }
+    }
+  }
+}
+
 }  // namespace
 
 namespace {
