@@ -22,6 +22,9 @@ using pc::timing::kTimerClocksPerSample;
 // Samples rendered ahead of the audio clock: covers the page's late wake-ups (a timer fires
 // a millisecond or two late, a garbage collection takes a few more) without a gap.
 constexpr int64_t kLeadSamples = 4096;  // 82 ms
+// Samples go to the audio thread in batches of at least this many: each batch is a message
+// between threads, which costs more than making the samples.
+constexpr int64_t kBatchSamples = 2048;  // 41 ms
 constexpr int64_t kClocksPerMs = int64_t(pc::timing::kTimerHz / 1000);
 
 class BrowserHost;
@@ -82,7 +85,7 @@ class BrowserHost final : public pc::Host {
     }
   }
 
-  // The chip's samples up to the lead ahead of the audio clock. Samples the audio clock has
+  // The chip's samples up to the lead ahead of the audio clock, in one batch. Samples the audio clock has
   // already passed (the page was held up) only pass time.
   void FeedAudio() {
     const int64_t played = int64_t(korchid_audio_clock());
@@ -90,6 +93,7 @@ class BrowserHost final : public pc::Host {
       machine_.RenderAudio(nullptr, size_t(missed));
     }
     const int64_t target = played + kLeadSamples;
+    if (target - machine_.samples_rendered() < kBatchSamples) return;
     while (machine_.samples_rendered() < target) {
       const int64_t first = machine_.samples_rendered();
       const size_t count = size_t(std::min<int64_t>(target - first, int64_t(samples_.size())));
@@ -112,7 +116,7 @@ class BrowserHost final : public pc::Host {
   std::array<uint8_t, 16> keys_{};
   size_t key_first_ = 0, keys_waiting_ = 0;
   CardOutput card_output_;  // AC-coupled as the sound card
-  std::array<int16_t, 2048> samples_{};
+  std::array<int16_t, kLeadSamples> samples_{};
   RgbaPicture rgba_{};
 };
 

@@ -1,8 +1,10 @@
 // Not a test: measures the real-time page in headless Chromium, the way the page test opens
 // it, and prints its frames a second and the share of one core that the browser's
-// processes (page, audio, compositor) spend on it. Optionally saves a screenshot.
-// KORCHID_MEASURE_DETAIL=1 also prints the share of each kind of process and the page's
-// main-thread times.
+// processes (page, audio, compositor) spend on it. Then the same for a reference page that
+// only puts a changing 320 x 200 picture on a canvas of the same size 70 times a second:
+// what the browser spends on showing any such picture, whatever makes it. Optionally saves
+// a screenshot of the page. KORCHID_MEASURE_DETAIL=1 also prints the share of each kind of
+// process and the page's main-thread times.
 //
 // node measure_page.mjs SITE_DIR SECONDS [SCREENSHOT.png]
 import fs from 'node:fs';
@@ -18,9 +20,34 @@ if (!siteDir || !(seconds > 0)) {
   process.exit(2);
 }
 const root = path.resolve(siteDir);
+
+// The reference: the page's canvas and styles, a new picture 70 times a second (each pixel
+// changes, as most of the intro's do), no program and no sound.
+const kReference = `<!doctype html><html><head><style>
+html, body { margin: 0; height: 100%; background: #000; overflow: hidden; }
+#stage { width: 100vw; height: 100vh; display: flex; align-items: center; justify-content: center; }
+#screen { width: min(100vw, calc(100vh * 4 / 3)); height: min(100vh, calc(100vw * 3 / 4));
+          image-rendering: pixelated; image-rendering: crisp-edges; }
+</style></head><body data-state="ready">
+<div id="stage"><canvas id="screen" width="320" height="200"></canvas></div><script>
+window.korchid = { frames: 0 };
+const context = document.getElementById('screen').getContext('2d', { alpha: false });
+const image = context.createImageData(320, 200), pixels = new Uint32Array(image.data.buffer);
+window.addEventListener('pointerdown', () => {
+  document.body.dataset.state = 'running';
+  setInterval(() => {
+    const shift = window.korchid.frames++;
+    for (let i = 0; i < pixels.length; ++i) pixels[i] = 0xFF000000 | (i + shift) * 0x10101;
+    context.putImageData(image, 0, 0);
+  }, 1000 / 70);
+});
+</script></body></html>`;
 const kTypes = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm' };
 const server = http.createServer((request, response) => {
   const name = new URL(request.url, 'http://127.0.0.1').pathname.slice(1) || 'index.html';
+  if (name === 'reference.html') {
+    return response.writeHead(200, { 'Content-Type': 'text/html' }).end(kReference);
+  }
   const file = path.join(root, path.normalize(name));
   if (!file.startsWith(root) || !fs.existsSync(file)) return response.writeHead(404).end();
   response.writeHead(200, { 'Content-Type': kTypes[path.extname(file)] || 'application/octet-stream' });
@@ -64,10 +91,12 @@ function treeCpuSeconds(rootPid) {
   return total;
 }
 
-try {
+// Opens a page, starts it with a click as a visitor would, and measures it over `seconds`
+// once its start-up has passed.
+async function measure(name, label, keepScreenshot) {
   const page = await browser.newPage();
   await page.setViewport({ width: 1024, height: 768 });
-  await page.goto(`http://127.0.0.1:${server.address().port}/index.html`);
+  await page.goto(`http://127.0.0.1:${server.address().port}/${name}`);
   await page.waitForFunction(() => document.body.dataset.state === 'ready', { timeout: 30000 });
   await page.mouse.click(512, 384);
   await page.waitForFunction(() => document.body.dataset.state === 'running');
@@ -81,6 +110,7 @@ try {
   await new Promise((r) => setTimeout(r, seconds * 1000));
   const after = await sample();
   const wall = (after.t - before.t) / 1000;
+  console.log(`${label}:`);
   if (process.env.KORCHID_MEASURE_DETAIL) {
     const metricsAfter = await page.metrics();
     for (const key of ['ScriptDuration', 'TaskDuration', 'LayoutDuration', 'RecalcStyleDuration']) {
@@ -90,13 +120,22 @@ try {
       console.log(`  ${kind}: ${(100 * (time - (kindsBefore[kind] ?? 0)) / wall).toFixed(1)} %`);
     }
   }
-  console.log(`frames a second: ${((after.frames - before.frames) / wall).toFixed(2)}`);
-  console.log(`share of one core: ${(100 * (after.cpu - before.cpu) / wall).toFixed(1)} % ` +
+  const share = 100 * (after.cpu - before.cpu) / wall;
+  console.log(`  frames a second: ${((after.frames - before.frames) / wall).toFixed(2)}`);
+  console.log(`  share of one core: ${share.toFixed(1)} % ` +
               `(all of Chromium's processes, over ${wall.toFixed(1)} s)`);
-  if (screenshot) {
+  if (keepScreenshot && screenshot) {
     await page.screenshot({ path: screenshot });
-    console.log(`screenshot: ${screenshot}`);
+    console.log(`  screenshot: ${screenshot}`);
   }
+  await page.close();
+  return share;
+}
+
+try {
+  const intro = await measure('index.html', 'the page', true);
+  const reference = await measure('reference.html', 'reference (a bare canvas changing 70 times a second)', false);
+  console.log(`the page beyond the reference: ${(intro - reference).toFixed(1)} % of one core`);
 } finally {
   await browser.close();
   server.close();
