@@ -27,17 +27,6 @@ std::string Shown(const std::string& name) {
   return name == kStandardOutput ? "standard output" : name;
 }
 
-bool WriteAll(int fd, const uint8_t* data, size_t size) {
-  while (size > 0) {
-    const ssize_t n = write(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    size -= size_t(n);
-  }
-  return true;
-}
-
 bool WriteAllAt(int fd, uint64_t offset, const uint8_t* data, size_t size) {
   while (size > 0) {
     const ssize_t n = pwrite(fd, data, size, off_t(offset));
@@ -63,6 +52,17 @@ pid_t TemporaryOwner(const std::string& name) {
 }
 
 }  // namespace
+
+bool WriteAll(int fd, const uint8_t* data, size_t size) {
+  while (size > 0) {
+    const ssize_t n = write(fd, data, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data += n;
+    size -= size_t(n);
+  }
+  return true;
+}
 
 fs::path TemporaryNameFor(const fs::path& target) {
   std::string name = ".";

@@ -82,6 +82,10 @@ class OutputSet {
   std::vector<std::unique_ptr<OutputFile>> files_;
 };
 
+// Writes all of it to the descriptor, through short writes and interruptions; false with
+// errno set when a write fails.
+bool WriteAll(int fd, const uint8_t* data, size_t size);
+
 // Flushes the file system that holds the folder to the disk.
 void SyncFolder(const std::filesystem::path& folder);
 

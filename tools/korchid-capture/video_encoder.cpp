@@ -15,6 +15,7 @@
 #include <system_error>
 
 #include "host/messages.h"
+#include "host/output_file.h"
 #include "host/termination.h"
 #include "pc/timing.h"
 
@@ -68,17 +69,6 @@ std::string FirstLine(const std::string& said) {
   const size_t start = said.find_first_not_of("\r\n");
   if (start == std::string::npos) return {};
   return said.substr(start, said.find_first_of("\r\n", start) - start);
-}
-
-bool WriteAll(int fd, const uint8_t* data, size_t size) {
-  while (size > 0) {
-    const ssize_t n = write(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    size -= size_t(n);
-  }
-  return true;
 }
 
 }  // namespace
@@ -156,7 +146,7 @@ std::string VideoEncoder::AddPicture(const uint8_t* screen, const host::Dac& dac
   for (int i = 0; i < 768; ++i) colours[i] = host::WidenDacLevel(dac[i]);
   for (size_t i = 0; i < host::kPictureBytes; ++i)
     std::memcpy(&rgb_[i * 3], &colours[screen[i] * 3], 3);
-  if (!WriteAll(pipe_, rgb_.data(), rgb_.size())) {
+  if (!host::WriteAll(pipe_, rgb_.data(), rgb_.size())) {
     const std::string error = host::SystemError(errno);
     close(pipe_);
     pipe_ = -1;
