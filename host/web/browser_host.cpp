@@ -85,8 +85,9 @@ class BrowserHost final : public pc::Host {
     }
   }
 
-  // The chip's samples up to the lead ahead of the audio clock, in one batch. Samples the audio clock has
-  // already passed (the page was held up) only pass time.
+  // The chip's samples up to the lead ahead of the audio clock, in one batch once a batch's
+  // worth is missing. Samples the audio clock has already passed (the page was held up) only
+  // pass time.
   void FeedAudio() {
     const int64_t played = int64_t(korchid_audio_clock());
     if (const int64_t missed = played - machine_.samples_rendered(); missed > 0) {
