@@ -1,8 +1,10 @@
 // The window picture: 4:3, sharp, every VGA row and column the same size.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/crt_scaler.h"
@@ -99,7 +101,8 @@ TEST(CrtScaler, EachPixelIsTheAreaWeightedAverageOfWhatItCovers) {
     for (int y = 0; y < h; ++y) {
       const auto [top, down] = tap(y, h, 200);
       for (int x = 0; x < w; ++x) {
-        const auto [left, right] = tap(x, w, 320);
+        const std::pair<int, int> column = tap(x, w, 320);  // a lambda can't capture bindings
+        const int left = column.first, right = column.second;
         uint32_t expected = 0xFF000000u;
         for (int c = 0; c < 3; ++c) {
           const auto across = [&](int row) {
