@@ -1,7 +1,7 @@
 #include "app/command_line.h"
 
-#include "host/command_line.h"
-#include "host/messages.h"
+#include "host/program/command_line.h"
+#include "host/program/messages.h"
 
 namespace app {
 namespace {

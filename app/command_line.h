@@ -1,12 +1,12 @@
 // korchid's command line: every option a user can also set in the settings file, read the
-// way every program reads its own (host/command_line.h): --help, --version, and a mistake
+// way every program reads its own (host/program/command_line.h): --help, --version, and a mistake
 // in one line with status 2.
 #pragma once
 
 #include <optional>
 
 #include "app/settings.h"
-#include "host/presenter.h"
+#include "host/window/presenter.h"
 
 namespace app {
 

@@ -5,8 +5,8 @@
 #include "app/command_line.h"
 #include "app/icon.h"
 #include "app/settings_file.h"
-#include "host/screenshot_file.h"
-#include "host/sdl_host.h"
+#include "host/files/screenshot_file.h"
+#include "host/window/sdl_host.h"
 #include "intro/intro.h"
 
 namespace {

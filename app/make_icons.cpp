@@ -5,7 +5,7 @@
 #include <string>
 
 #include "app/icon.h"
-#include "host/true_colour_png.h"
+#include "host/files/true_colour_png.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {

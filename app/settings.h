@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "host/crt_scaler.h"
+#include "host/window/crt_scaler.h"
 
 namespace app {
 

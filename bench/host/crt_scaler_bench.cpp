@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "host/crt_scaler.h"
+#include "host/window/crt_scaler.h"
 
 namespace {
 

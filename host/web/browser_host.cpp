@@ -7,7 +7,7 @@
 #include <memory>
 #include <string_view>
 
-#include "host/card_output.h"
+#include "host/sound/card_output.h"
 #include "host/web/key_codes.h"
 #include "host/web/page.h"
 #include "host/web/rgba_picture.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "host/time_of_day.h"
+#include "host/headless/time_of_day.h"
 #include "host/web/browser_host.h"
 #include "host/web/page.h"
 #include "host/web/still_picture.h"

@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdint>
 
-#include "host/indexed_png.h"
+#include "host/files/indexed_png.h"
 
 namespace host::web {
 

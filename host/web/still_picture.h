@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "host/show_recorder.h"
+#include "host/headless/show_recorder.h"
 
 namespace host::web {
 

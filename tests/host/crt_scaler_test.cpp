@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "host/crt_scaler.h"
+#include "host/window/crt_scaler.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "host/headless_host.h"
+#include "host/headless/headless_host.h"
 #include "intro/intro.h"
 #include "opl2/bus_device.h"
 #include "pc/machine.h"

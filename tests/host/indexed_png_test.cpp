@@ -1,10 +1,10 @@
-#include "host/indexed_png.h"
+#include "host/files/indexed_png.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 
-#include "host/screenshot_file.h"
+#include "host/files/screenshot_file.h"
 #include "pc/machine.h"
 #include "tests/support/files.h"
 #include "tests/support/png_reader.h"

@@ -7,8 +7,8 @@
 #include <numbers>
 #include <vector>
 
-#include "host/card_output.h"
-#include "host/sound_chain.h"
+#include "host/sound/card_output.h"
+#include "host/sound/sound_chain.h"
 #include "pc/timing.h"
 
 namespace {

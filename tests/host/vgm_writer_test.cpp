@@ -1,5 +1,5 @@
 // The VGM writer, read back with our own reader.
-#include "host/vgm_writer.h"
+#include "host/sound/vgm_writer.h"
 
 #include <gtest/gtest.h>
 

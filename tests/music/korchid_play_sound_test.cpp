@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "host/headless_player.h"
+#include "host/headless/headless_player.h"
 #include "music/module_image.h"
 #include "opl2/bus_device.h"
 #include "pc/timing.h"

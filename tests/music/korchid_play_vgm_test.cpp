@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "host/headless_player.h"
+#include "host/headless/headless_player.h"
 #include "opl2/bus_device.h"
 #include "pc/timing.h"
 #include "tests/host/vgm_reader.h"

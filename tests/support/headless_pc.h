@@ -2,7 +2,7 @@
 // with the OPL2 chip on its FM ports (or nothing there).
 #pragma once
 
-#include "host/headless_host.h"
+#include "host/headless/headless_host.h"
 #include "opl2/bus_device.h"
 #include "pc/machine.h"
 

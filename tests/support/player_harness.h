@@ -1,4 +1,4 @@
-// The real headless player (host/headless_player.h) with a recording chip on its FM ports,
+// The real headless player (host/headless/headless_player.h) with a recording chip on its FM ports,
 // and what the player's tests look at: the services it called, the timer bytes it wrote,
 // the register writes and the pitches they set.
 #pragma once
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "host/headless_player.h"
+#include "host/headless/headless_player.h"
 #include "music/player_state.h"
 #include "tests/support/recording_chip.h"
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "host/headless_player.h"
+#include "host/headless/headless_player.h"
 
 struct RegisterWrite {
   uint8_t reg, value;

@@ -1,7 +1,7 @@
 #include "tools/korchid-capture/capture_options.h"
 
-#include "host/command_line.h"
-#include "host/sound_options.h"
+#include "host/program/command_line.h"
+#include "host/sound/sound_options.h"
 #include "pc/timing.h"
 
 namespace capture {

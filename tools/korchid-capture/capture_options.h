@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "host/sound_file.h"
+#include "host/sound/sound_file.h"
 #include "tools/korchid-capture/frame_list.h"
 
 namespace capture {

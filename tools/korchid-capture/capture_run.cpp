@@ -7,12 +7,12 @@
 #include <optional>
 #include <system_error>
 
-#include "host/messages.h"
-#include "host/output_file.h"
-#include "host/progress.h"
-#include "host/sound_file.h"
-#include "host/termination.h"
-#include "host/vgm_writer.h"
+#include "host/files/output_file.h"
+#include "host/program/messages.h"
+#include "host/program/progress.h"
+#include "host/program/termination.h"
+#include "host/sound/sound_file.h"
+#include "host/sound/vgm_writer.h"
 #include "pc/timing.h"
 #include "tools/korchid-capture/video_encoder.h"
 

@@ -2,7 +2,7 @@
 // show, writes the files under passing names and gives them their names when all is done.
 #pragma once
 
-#include "host/show_recorder.h"
+#include "host/headless/show_recorder.h"
 #include "tools/korchid-capture/capture_options.h"
 
 namespace capture {
@@ -20,7 +20,7 @@ enum ExitStatus : int {
   kDone = 0,
   kFailed = 1,      // a file could not be written, ffmpeg failed, or the program stopped
   kBadOptions = 2,  // nothing has been written
-  // 128 + N when stopped by signal N: host/termination.h ends the program.
+  // 128 + N when stopped by signal N: host/program/termination.h ends the program.
 };
 
 ExitStatus RunCapture(const CaptureOptions& options, const ShowProgram& program);

@@ -4,7 +4,7 @@
 #include <charconv>
 #include <sstream>
 
-#include "host/messages.h"
+#include "host/program/messages.h"
 
 namespace capture {
 namespace {

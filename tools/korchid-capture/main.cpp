@@ -1,5 +1,5 @@
 // build/korchid-capture: the intro rendered on a virtual clock to pictures, sound and video.
-#include "host/command_line.h"
+#include "host/program/command_line.h"
 #include "intro/intro.h"
 #include "intro/intro_state.h"
 #include "tools/korchid-capture/capture_options.h"

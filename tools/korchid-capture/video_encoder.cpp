@@ -14,9 +14,9 @@
 #include <sstream>
 #include <system_error>
 
-#include "host/messages.h"
-#include "host/output_file.h"
-#include "host/termination.h"
+#include "host/files/output_file.h"
+#include "host/program/messages.h"
+#include "host/program/termination.h"
 #include "pc/timing.h"
 
 extern char** environ;

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "host/indexed_png.h"
+#include "host/files/indexed_png.h"
 
 namespace capture {
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "host/sound_file.h"
+#include "host/sound/sound_file.h"
 
 struct PlayCommand {
   enum class Mode { kRealTime, kWav, kVgm, kLog };

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "host/command_line.h"
-#include "host/messages.h"
-#include "host/output_file.h"
-#include "host/termination.h"
+#include "host/files/output_file.h"
+#include "host/program/command_line.h"
+#include "host/program/messages.h"
+#include "host/program/termination.h"
 #include "pc/timing.h"
 #include "tools/korchid-play/command_line.h"
 #include "tools/korchid-play/module_file.h"

@@ -1,6 +1,6 @@
 #include "tools/korchid-play/module_file.h"
 
-#include "host/input_file.h"
+#include "host/files/input_file.h"
 #include "music/module_check.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <optional>
 
-#include "host/sound_only_host.h"
+#include "host/window/sound_only_host.h"
 #include "music/module_format.h"
 #include "music/player.h"
 #include "music/player_state.h"

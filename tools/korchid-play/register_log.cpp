@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "host/headless_player.h"
+#include "host/headless/headless_player.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "tools/korchid-play/vgm_render.h"
 
-#include "host/headless_player.h"
-#include "host/vgm_writer.h"
+#include "host/headless/headless_player.h"
+#include "host/sound/vgm_writer.h"
 #include "opl2/bus_device.h"
 
 std::vector<uint8_t> RenderVgm(const std::vector<uint8_t>& module, const VgmSpan& span) {

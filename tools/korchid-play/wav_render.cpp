@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "host/headless_player.h"
-#include "host/progress.h"
+#include "host/headless/headless_player.h"
+#include "host/program/progress.h"
 #include "music/player_state.h"
 #include "opl2/bus_device.h"
 

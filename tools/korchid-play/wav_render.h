@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "host/sound_file.h"
+#include "host/sound/sound_file.h"
 
 constexpr uint32_t kWavSampleRate = host::kChipSampleRate;
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "host/output_file.h"
+#include "host/files/output_file.h"
 
 namespace modbuild {
 

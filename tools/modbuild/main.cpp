@@ -9,11 +9,11 @@
 #include <string>
 #include <utility>
 
-#include "host/command_line.h"
-#include "host/input_file.h"
-#include "host/messages.h"
-#include "host/output_file.h"
-#include "host/termination.h"
+#include "host/files/input_file.h"
+#include "host/files/output_file.h"
+#include "host/program/command_line.h"
+#include "host/program/messages.h"
+#include "host/program/termination.h"
 #include "tools/modbuild/command_line.h"
 #include "tools/modbuild/image_writers.h"
 #include "tools/modbuild/module_packer.h"

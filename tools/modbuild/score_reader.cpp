@@ -6,7 +6,7 @@
 #include <sstream>
 #include <tuple>
 
-#include "host/messages.h"
+#include "host/program/messages.h"
 
 namespace modbuild {
 namespace {

@@ -1,6 +1,6 @@
 #include "tools/opl2-render/command_line.h"
 
-#include "host/command_line.h"
+#include "host/program/command_line.h"
 
 namespace {
 

@@ -2,18 +2,18 @@
 // little-endian mono samples at the chip's rate (3,579,545 / 72 Hz).
 //
 // The whole stream is checked before anything is rendered; the output appears only when
-// complete (host/output_file.h), or streams to the standard output for OUT "-".
+// complete (host/files/output_file.h), or streams to the standard output for OUT "-".
 #include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "host/command_line.h"
-#include "host/input_file.h"
-#include "host/messages.h"
-#include "host/output_file.h"
-#include "host/progress.h"
-#include "host/termination.h"
+#include "host/files/input_file.h"
+#include "host/files/output_file.h"
+#include "host/program/command_line.h"
+#include "host/program/messages.h"
+#include "host/program/progress.h"
+#include "host/program/termination.h"
 #include "opl2/chip.h"
 #include "tools/opl2-render/command_line.h"
 #include "tools/opl2-render/register_stream.h"

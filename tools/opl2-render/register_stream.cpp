@@ -4,7 +4,7 @@
 #include <sstream>
 #include <vector>
 
-#include "host/messages.h"
+#include "host/program/messages.h"
 
 namespace opl2 {
 namespace {

@@ -1,0 +1,261 @@
+#include "host/window/crt_scaler.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include <emmintrin.h>
+
+namespace host {
+namespace {
+
+constexpr int kWidth = 320;
+constexpr int kHeight = 200;
+constexpr size_t kRowSlack = 7;  // room for the last eight-pixel store of a row
+
+// Output rows are written with plain stores: measured on the window's shared-memory
+// surface, they beat streaming stores, which bypass the cache that the display's copy reads.
+void CopyRow(uint32_t* dst, const uint32_t* src, int w) { std::memcpy(dst, src, size_t(w) * 4); }
+
+// The scanlines' three brightness levels (of 256): a whole share is a plain copy, and the
+// other two are a shift and a subtraction per pixel, cheap enough for every output row.
+constexpr uint16_t kFullLevel = 256;
+constexpr uint16_t kThreeQuarterLevel = 192;
+constexpr uint16_t kHalfLevel = 128;
+
+// A row dimmed to three quarters or a half, four pixels at a time.
+void DimRow(uint32_t* dst, const uint32_t* src, int w, uint16_t level) {
+  const bool half = level == kHalfLevel;
+  const __m128i opaque = _mm_set1_epi32(int32_t(0xFF000000u));
+  const __m128i low_bits = _mm_set1_epi32(half ? 0x007F7F7F : 0x003F3F3F);
+  int x = 0;
+  for (; x + 4 <= w; x += 4) {
+    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + x));
+    const __m128i dimmed = half ? _mm_and_si128(_mm_srli_epi32(c, 1), low_bits)
+                                : _mm_sub_epi32(c, _mm_and_si128(_mm_srli_epi32(c, 2), low_bits));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x), _mm_or_si128(dimmed, opaque));
+  }
+  for (; x < w; ++x) {
+    const uint32_t c = src[x];
+    dst[x] = 0xFF000000u | (half ? c >> 1 & 0x7F7F7F : c - (c >> 2 & 0x3F3F3F));
+  }
+}
+
+uint32_t Mix(uint32_t a, uint32_t b, uint32_t share) {
+  const uint32_t keep = 256 - share;
+  const uint32_t rb = ((a & 0xFF00FF) * keep + (b & 0xFF00FF) * share) >> 8 & 0xFF00FF;
+  const uint32_t g = ((a & 0x00FF00) * keep + (b & 0x00FF00) * share) >> 8 & 0x00FF00;
+  return 0xFF000000u | rb | g;
+}
+
+// Mix for whole rows, four pixels at a time in 16-bit lanes (a channel times its share is at
+// most 255 * 256, so nothing overflows); the same values as Mix.
+void MixRow(uint32_t* dst, const uint32_t* a, const uint32_t* b, int w, uint32_t share) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i opaque = _mm_set1_epi32(int32_t(0xFF000000u));
+  const __m128i keep = _mm_set1_epi16(int16_t(256 - share));
+  const __m128i take = _mm_set1_epi16(int16_t(share));
+  const auto blend = [&](__m128i x, __m128i y) {
+    return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(x, keep), _mm_mullo_epi16(y, take)), 8);
+  };
+  int x = 0;
+  for (; x + 4 <= w; x += 4) {
+    const __m128i va = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + x));
+    const __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + x));
+    const __m128i low = blend(_mm_unpacklo_epi8(va, zero), _mm_unpacklo_epi8(vb, zero));
+    const __m128i high = blend(_mm_unpackhi_epi8(va, zero), _mm_unpackhi_epi8(vb, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x),
+                     _mm_or_si128(_mm_packus_epi16(low, high), opaque));
+  }
+  for (; x < w; ++x) dst[x] = Mix(a[x], b[x], share);
+}
+
+}  // namespace
+
+CrtScaler::Rect CrtScaler::Fit(int window_w, int window_h) {
+  int h = std::min(window_h, (window_w * 3 + 3) / 4);  // 1066 wide still holds 800 rows
+  while (h > 0 && h * 4 / 3 > window_w) --h;
+  if (h >= kHeight && h % kHeight != 0 && (h / kHeight) * kHeight * 10 >= h * 9)
+    h = h / kHeight * kHeight;
+  const int w = h * 4 / 3;
+  return Rect{(window_w - w) / 2, (window_h - h) / 2, w, h};
+}
+
+void CrtScaler::SetLook(Look look) {
+  look_ = look;
+  w_ = h_ = 0;  // the next Scale builds its tables again
+}
+
+// The beam draws each of the 200 rows twice (400 lines); a line is brightest in its middle
+// and darkest between lines. Below two output rows a line the lines would beat against the
+// rows, so then each VGA row counts as one line, and below two rows of those, none.
+std::vector<uint16_t> CrtScaler::ScanlineLevels(int h) {
+  const int lines = h >= 4 * kHeight ? 2 * kHeight : h >= 2 * kHeight ? kHeight : 0;
+  std::vector<uint16_t> levels(size_t(std::max(h, 0)), kFullLevel);
+  if (lines == 0) return levels;
+  for (int y = 0; y < h; ++y) {
+    const double position = (y + 0.5) * lines / h;
+    const double within = position - double(int64_t(position));  // 0..1 across one line
+    const double edge = std::min(within, 1 - within);            // 0 at a line's edge
+    levels[size_t(y)] = edge >= 0.3 ? kFullLevel : edge >= 0.15 ? kThreeQuarterLevel : kHalfLevel;
+  }
+  return levels;
+}
+
+// An aperture grille: each column of a triad passes its own primary fully and the other two
+// in part.
+// The quarter taken from the two other primaries of each column: red, green, blue columns.
+uint32_t CrtScaler::MaskTaken(int x) {
+  constexpr uint32_t kTaken[3] = {0x00003F3F, 0x003F003F, 0x003F3F00};
+  return kTaken[x % 3];
+}
+
+uint32_t CrtScaler::MaskColumn(uint32_t colour, int x) {
+  return colour - (colour >> 2 & MaskTaken(x));
+}
+
+std::vector<uint32_t> CrtScaler::CrtShade(int w, int h) {
+  const std::vector<uint16_t> levels = ScanlineLevels(h);
+  std::vector<uint32_t> shade(size_t(std::max(w, 0)) * size_t(std::max(h, 0)));
+  for (int y = 0; y < h; ++y) {
+    const uint32_t grey = std::min<uint32_t>(levels[size_t(y)], 255);  // 256 is white too
+    const uint32_t row_colour = 0xFF000000u | grey << 16 | grey << 8 | grey;
+    for (int x = 0; x < w; ++x)
+      shade[size_t(y) * size_t(w) + size_t(x)] = MaskColumn(row_colour, x);
+  }
+  return shade;
+}
+
+// Output pixel i covers source [i * source / size, (i + 1) * source / size): since the
+// output is at least as large, it overlaps one source pixel or straddles two.
+std::vector<CrtScaler::Tap> CrtScaler::Taps(int source, int size) {
+  std::vector<Tap> taps(size_t(std::max(size, 0)));
+  for (int i = 0; i < size; ++i) {
+    const int64_t left = int64_t(i) * source, right = int64_t(i + 1) * source;  // in 1/size
+    const int64_t first = std::min<int64_t>(left / size, source - 1);
+    const int64_t boundary = (first + 1) * size;
+    const int64_t mix =
+        right > boundary && first + 1 < source ? (right - boundary) * 256 / source : 0;
+    taps[size_t(i)] = Tap{uint16_t(first), uint16_t(mix)};
+  }
+  return taps;
+}
+
+void CrtScaler::Scale(const uint8_t* screen, const std::array<uint8_t, 768>& dac, uint32_t* out,
+                      int w, int h, int pitch) {
+  if (w <= 0 || h <= 0) return;
+  if (w != w_ || h != h_) {
+    w_ = w;
+    h_ = h;
+    rows_ = Taps(kHeight, h);
+    spans_.fill(Span{0, 0});
+    blends_.clear();
+    const std::vector<Tap> columns = Taps(kWidth, w);
+    for (size_t x = 0; x < columns.size(); ++x) {
+      const Tap t = columns[x];
+      Span& span = spans_[t.first];
+      if (t.mix == 0)
+        ++span.run;
+      else
+        blends_.push_back(Blend{uint16_t(x), t.first, t.mix});
+      ++span.step;
+    }
+    row_levels_.clear();
+    if (look_ == Look::kCrt) row_levels_ = ScanlineLevels(h);
+    upper_.assign(size_t(w) + kRowSlack, 0);
+    lower_.assign(size_t(w) + kRowSlack, 0);
+    mixed_.assign(size_t(w), 0);
+    for (DimmedRow& dimmed : dimmed_) dimmed.pixels.assign(size_t(w), 0);
+  }
+  for (DimmedRow& dimmed : dimmed_) dimmed.vga_row = -1;  // a new frame
+  std::array<uint32_t, 256> colours;
+  for (int i = 0; i < 256; ++i) {
+    const auto widen = [&](int c) {
+      return (uint32_t(dac[size_t(i) * 3 + size_t(c)]) * 255 + 31) / 63;
+    };
+    colours[size_t(i)] = 0xFF000000u | widen(0) << 16 | widen(1) << 8 | widen(2);
+  }
+  // Output rows go top to bottom, so two scaled VGA rows at a time (small enough to stay
+  // in the first-level cache) serve them all: each VGA row is scaled across once, rows that
+  // show it alone copy it, rows on a boundary mix it with the next.
+  int upper_row = -1, lower_row = -1;
+  for (int y = 0; y < h; ++y) {
+    const Tap t = rows_[size_t(y)];
+    if (upper_row != t.first) {
+      if (lower_row == t.first) {
+        std::swap(upper_, lower_);
+        std::swap(upper_row, lower_row);
+      } else {
+        ScaleRow(screen + t.first * kWidth, colours, upper_.data());
+        upper_row = t.first;
+      }
+    }
+    // The row's pixels are made in the cache and copied out once.
+    const uint32_t* row = upper_.data();
+    if (t.mix != 0) {
+      if (lower_row != t.first + 1) {
+        ScaleRow(screen + (t.first + 1) * kWidth, colours, lower_.data());
+        lower_row = t.first + 1;
+      }
+      MixRow(mixed_.data(), upper_.data(), lower_.data(), w, t.mix);
+      row = mixed_.data();
+    }
+    const uint16_t level = row_levels_.empty() ? kFullLevel : row_levels_[size_t(y)];
+    if (level != kFullLevel) {
+      if (t.mix != 0) {
+        DimRow(mixed_.data(), mixed_.data(), w, level);
+      } else {
+        // Several output rows show one VGA row at one level: it is dimmed once for them all.
+        DimmedRow& dimmed = dimmed_[level == kHalfLevel ? 1 : 0];
+        if (dimmed.vga_row != upper_row) {
+          DimRow(dimmed.pixels.data(), upper_.data(), w, level);
+          dimmed.vga_row = upper_row;
+        }
+        row = dimmed.pixels.data();
+      }
+    }
+    CopyRow(
+        reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(out) + size_t(y) * size_t(pitch)),
+        row, w);
+  }
+}
+
+void CrtScaler::ScaleRow(const uint8_t* source, const std::array<uint32_t, 256>& colours,
+                         uint32_t* row) const {
+  // By source pixel, its run of whole output pixels, written eight or more at a time (the
+  // row has room beyond its end; what a store writes past the run, the next run or a blend
+  // writes again). Then the pixels that two source pixels share: no branch in either loop.
+  uint32_t* p = row;
+  for (int x = 0; x < kWidth; ++x) {
+    const Span span = spans_[size_t(x)];
+    const __m128i fill = _mm_set1_epi32(int32_t(colours[source[x]]));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), fill);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 4), fill);
+    for (int k = 8; k < span.run; k += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(p + k), fill);
+    p += span.step;
+  }
+  for (const Blend b : blends_)
+    row[b.at] = Mix(colours[source[b.first]], colours[source[b.first + 1]], b.mix);
+  if (look_ == Look::kCrt) {
+    // Twelve pixels (four triads) at a time: the three vectors of what each column takes.
+    const auto taken = [](int x) {
+      return _mm_setr_epi32(int32_t(MaskTaken(x)), int32_t(MaskTaken(x + 1)),
+                            int32_t(MaskTaken(x + 2)), int32_t(MaskTaken(x + 3)));
+    };
+    const __m128i taken0 = taken(0), taken1 = taken(4), taken2 = taken(8);
+    const __m128i quarter = _mm_set1_epi32(0x003F3F3F);
+    const auto mask = [&](uint32_t* at, __m128i what) {
+      const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+      const __m128i off = _mm_and_si128(_mm_and_si128(_mm_srli_epi32(c, 2), quarter), what);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(at), _mm_sub_epi32(c, off));
+    };
+    int x = 0;
+    for (; x + 12 <= w_; x += 12) {
+      mask(row + x, taken0);
+      mask(row + x + 4, taken1);
+      mask(row + x + 8, taken2);
+    }
+    for (; x < w_; ++x) row[x] = MaskColumn(row[x], x);
+  }
+}
+
+}  // namespace host

@@ -1,0 +1,78 @@
+// The processor's way: CrtScaler writes straight into the window's surface.
+#include <SDL.h>
+
+#include "host/window/presenter.h"
+
+namespace host {
+namespace {
+
+class SurfacePresenter final : public Presenter {
+ public:
+  SurfacePresenter(SDL_Window* window, Look look) : window_(window) { scaler_.SetLook(look); }
+  ~SurfacePresenter() override { SDL_FreeSurface(staging_); }
+  SurfacePresenter(const SurfacePresenter&) = delete;
+  SurfacePresenter& operator=(const SurfacePresenter&) = delete;
+
+  void Present(const uint8_t* screen, const std::array<uint8_t, 768>& dac, Redraw redraw) override {
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    if (!surface || surface->w <= 0 || surface->h <= 0) return;
+    const CrtScaler::Rect dest = CrtScaler::Fit(surface->w, surface->h);
+    if (dest.w <= 0 || dest.h <= 0) return;
+    const bool direct = surface->format->BytesPerPixel == 4 &&
+                        (surface->format->format == SDL_PIXELFORMAT_RGB888 ||
+                         surface->format->format == SDL_PIXELFORMAT_ARGB8888);
+    const bool new_surface =
+        surface != last_surface_ || surface->w != last_w_ || surface->h != last_h_;
+    if (new_surface) {
+      SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));  // the borders
+      last_surface_ = surface;
+      last_w_ = surface->w;
+      last_h_ = surface->h;
+    }
+    if (direct) {
+      if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
+      auto* origin = static_cast<uint8_t*>(surface->pixels) + dest.y * surface->pitch + dest.x * 4;
+      scaler_.Scale(screen, dac, reinterpret_cast<uint32_t*>(origin), dest.w, dest.h,
+                    surface->pitch);
+      if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    } else {
+      ShowThroughStaging(surface, screen, dac, dest);
+    }
+    // The borders stay black: only the picture goes to the display, unless the display lost
+    // the window's contents.
+    const SDL_Rect picture{dest.x, dest.y, dest.w, dest.h};
+    if (new_surface || redraw == Redraw::kWholeWindow)
+      SDL_UpdateWindowSurface(window_);
+    else
+      SDL_UpdateWindowSurfaceRects(window_, &picture, 1);
+  }
+
+ private:
+  // Another pixel layout: scale into our own surface and let SDL convert it.
+  void ShowThroughStaging(SDL_Surface* surface, const uint8_t* screen,
+                          const std::array<uint8_t, 768>& dac, CrtScaler::Rect dest) {
+    if (!staging_ || staging_->w != dest.w || staging_->h != dest.h) {
+      SDL_FreeSurface(staging_);
+      staging_ = SDL_CreateRGBSurfaceWithFormat(0, dest.w, dest.h, 32, SDL_PIXELFORMAT_ARGB8888);
+      if (!staging_) return;
+    }
+    scaler_.Scale(screen, dac, static_cast<uint32_t*>(staging_->pixels), dest.w, dest.h,
+                  staging_->pitch);
+    SDL_Rect target{dest.x, dest.y, dest.w, dest.h};
+    SDL_BlitSurface(staging_, nullptr, surface, &target);
+  }
+
+  SDL_Window* window_;
+  SDL_Surface* staging_ = nullptr;
+  SDL_Surface* last_surface_ = nullptr;
+  int last_w_ = 0, last_h_ = 0;
+  CrtScaler scaler_;
+};
+
+}  // namespace
+
+std::unique_ptr<Presenter> MakeSurfacePresenter(SDL_Window* window, Look look) {
+  return std::make_unique<SurfacePresenter>(window, look);
+}
+
+}  // namespace host
