@@ -16,17 +16,9 @@ packages=(emscripten node-acorn)
 # Debian's nodejs comes without npm; a nodejs of another origin brings its own.
 [ "$test_tools" = 1 ] && ! command -v npm >/dev/null && packages+=(npm)
 
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo="sudo"
-  echo "Installing: ${missing[*]}"
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+# shellcheck source=scripts/apt-packages.sh
+source scripts/apt-packages.sh
+install_missing_packages "${packages[@]}"
 
 if [ "$test_tools" = 1 ]; then
   # npm ci again only when the lock file changed since the last install.
