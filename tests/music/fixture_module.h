@@ -37,6 +37,10 @@ class FixtureModule {
   std::map<uint16_t, std::vector<uint8_t>> tracks_;
 };
 
+// A plain organ-like sound, quick attack and slow decay: for songs that must be heard.
+constexpr std::array<uint8_t, 11> kOrganInstrument = {0x21, 0x10, 0xF2, 0x54, 0x00, 0x21,
+                                                      0x00, 0xF2, 0x54, 0x00, 0x00};
+
 // Test instruments: distinct bytes, so that a misplaced register shows.
 // b1 = 42h (key scale 1, level 2), b6 = 87h (key scale 2, level 7).
 constexpr std::array<uint8_t, 11> kAdditiveInstrument = {0x01, 0x42, 0x03, 0x04, 0x05, 0x06,

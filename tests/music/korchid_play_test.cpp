@@ -52,14 +52,10 @@ std::string WriteModule(const std::string& name, const std::vector<uint8_t>& byt
   return path;
 }
 
-// A plain organ-like sound: quick attack, slow decay.
-constexpr std::array<uint8_t, 11> kAudibleInstrument = {0x21, 0x10, 0xF2, 0x54, 0x00, 0x21,
-                                                        0x00, 0xF2, 0x54, 0x00, 0x00};
-
 // Speed 1 from row 0 on and notes on two channels; one loop is 64 row ticks.
 std::vector<uint8_t> Song() {
   return FixtureModule()
-      .Instrument(1, kAudibleInstrument)
+      .Instrument(1, kOrganInstrument)
       .Channel(0, 0, 1)
       .Channel(0, 3, 2)
       .Track(1, {{0, Ev{1, 4, 1, 7, 1}}, {8, Ev{5, 4, 1, 1, 3}}})

@@ -1,11 +1,8 @@
 // korchid-play --vgm: the file read back holds every register write of --log, in order,
 // each at its own time, and loops at the song's loop point.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -16,35 +13,23 @@
 #include "pc/timing.h"
 #include "tests/host/vgm_reader.h"
 #include "tests/music/fixture_module.h"
+#include "tests/support/files.h"
+#include "tests/support/run_command.h"
 #include "tools/korchid-play/wav_render.h"
 
 namespace {
 
-std::string TempPath(const std::string& name) {
-  return testing::TempDir() + "korchid_play_vgm_" + std::to_string(getpid()) + "_" + name;
+// korchid-play with the words of `args`, to its end; stopped should it play in real time.
+test_support::CommandRun RunPlayer(const std::string& args) {
+  std::vector<std::string> argv = {KORCHID_PLAY};
+  for (std::string& word : test_support::Words(args)) argv.push_back(std::move(word));
+  return test_support::RunCommand(argv, {.time_limit_seconds = 120});
 }
-
-std::string ReadText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-int RunPlayer(const std::string& args, const std::string& out) {
-  const std::string line =
-      "timeout 120 " + std::string(KORCHID_PLAY) + " " + args + " </dev/null >" + out;
-  const int raw = std::system(line.c_str());  // NOLINT(concurrency-mt-unsafe)
-  return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-}
-
-constexpr std::array<uint8_t, 11> kOrgan = {0x21, 0x10, 0xF2, 0x54, 0x00, 0x21,
-                                            0x00, 0xF2, 0x54, 0x00, 0x00};
 
 // Speed 1, notes on two channels, 60 interrupts a second from row 40 on: 64 row ticks a loop.
 std::vector<uint8_t> Song() {
   return FixtureModule()
-      .Instrument(1, kOrgan)
+      .Instrument(1, kOrganInstrument)
       .Channel(0, 0, 1)
       .Channel(0, 3, 2)
       .Track(1, {{0, Ev{1, 4, 1, 7, 1}}, {8, Ev{5, 4, 1, 1, 3}}, {33, Ev{9, 3, 1, 0, 0}}})
@@ -79,13 +64,13 @@ double VgmSamples(int64_t clock) { return double(clock) * 44100.0 / pc::timing::
 
 TEST(KorchidPlayVgm, HoldsEveryWriteOfTheLogAtItsTimeAndLoopsAtTheSongsLoopPoint) {
   const std::vector<uint8_t> module = Song();
-  const std::string module_path = TempPath("song.mod");
+  const test_support::ScratchFolder scratch;
+  const std::string module_path = scratch / "song.mod";
   std::ofstream(module_path, std::ios::binary)
       .write(reinterpret_cast<const char*>(module.data()), std::streamsize(module.size()));
-  const std::string vgm_path = TempPath("song.vgm");
-  ASSERT_EQ(RunPlayer("--vgm " + vgm_path + " " + module_path, TempPath("vgm.out")), 0);
-  const std::string file = ReadText(vgm_path);
-  const VgmFile vgm = ReadVgm(std::vector<uint8_t>(file.begin(), file.end()));
+  const std::string vgm_path = scratch / "song.vgm";
+  ASSERT_EQ(RunPlayer("--vgm " + vgm_path + " " + module_path).status, 0);
+  const VgmFile vgm = ReadVgm(test_support::ReadBytes(vgm_path));
   ASSERT_EQ(vgm.error, "");
 
   // The file runs to the second return to position 0, row 0 and loops back to the first.
@@ -103,10 +88,10 @@ TEST(KorchidPlayVgm, HoldsEveryWriteOfTheLogAtItsTimeAndLoopsAtTheSongsLoopPoint
   // The log of the same span: every interrupt before the end.
   const std::vector<ChipWrite> bus = WritesOnTheBus(module, loop[1]);
   ASSERT_FALSE(bus.empty());
-  ASSERT_EQ(RunPlayer("--log " + std::to_string(bus.back().tick) + " " + module_path,
-                      TempPath("log.out")),
-            0);
-  std::istringstream log(ReadText(TempPath("log.out")));
+  const test_support::CommandRun logged_run =
+      RunPlayer("--log " + std::to_string(bus.back().tick) + " " + module_path);
+  ASSERT_EQ(logged_run.status, 0);
+  std::istringstream log(logged_run.out);
   std::vector<ChipWrite> logged;
   for (std::string line; std::getline(log, line);) {
     if (line.find("pit") != std::string::npos) continue;
