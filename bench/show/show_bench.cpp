@@ -1,11 +1,13 @@
 // The cost of the show's frame: the light pass alone, a whole frame's own work (all but the
-// retrace wait), and a plain 64,000-byte copy for scale.
+// retrace wait), and a plain 64,000-byte copy for scale; and the window's picture of the
+// show's frames, drawn whole or only where it changed.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
 #include <memory>
 #include <vector>
 
+#include "host/window/crt_scaler.h"
 #include "intro/intro.h"
 #include "intro/intro_state.h"
 #include "pc/machine.h"
@@ -21,10 +23,18 @@ class InstantHost final : public pc::Host {
   uint8_t ReadInputStatus(bool polling) override {
     if (polling) {
       status_ ^= pc::kRetraceBit;
+      if (status_ && pictures)
+        pictures->push_back({{machine_.screen(), machine_.screen() + 64000}, machine_.dac()});
       if (status_ && ++retraces_ == esc_at_) machine_.SetKeyboardLatch(pc::kScanEscPress);
     }
     return status_;
   }
+  // At each retrace the screen and the DAC go to `pictures`, when given.
+  struct Picture {
+    std::vector<uint8_t> screen;
+    std::array<uint8_t, 768> dac;
+  };
+  std::vector<Picture>* pictures = nullptr;
   void EscAfter(int64_t frames) {
     machine_.SetKeyboardLatch(0);
     esc_at_ = retraces_ + frames;
@@ -101,5 +111,42 @@ void BM_WholeFrame(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_WholeFrame);
+
+// Two seconds of the show as the window's surface gets them: each picture scaled whole, or
+// over the last one, where only what changed is written.
+void BM_WindowPicture(benchmark::State& state) {
+  std::vector<InstantHost::Picture> pictures;
+  {
+    ShowSetUp show;
+    show.host.EscAfter(2 * 70);
+    show.host.pictures = &pictures;
+    RunFrameLoop();
+    show.host.pictures = nullptr;
+  }
+  const int window_w = int(state.range(0)), window_h = int(state.range(1));
+  const host::CrtScaler::Rect r = host::CrtScaler::Fit(window_w, window_h);
+  std::vector<uint32_t> surface(size_t(window_w) * size_t(window_h));
+  host::CrtScaler scaler;
+  scaler.SetLook(state.range(2) != 0 ? host::Look::kCrt : host::Look::kSharp);
+  const auto target =
+      state.range(3) != 0 ? host::CrtScaler::Target::kLastPicture : host::CrtScaler::Target::kFresh;
+  size_t next = 0;
+  for (auto _ : state) {
+    const InstantHost::Picture& picture = pictures[next];
+    next = (next + 1) % pictures.size();
+    scaler.Scale(picture.screen.data(), picture.dac, surface.data() + r.y * window_w + r.x, r.w,
+                 r.h, window_w * 4, target);
+    benchmark::DoNotOptimize(surface.data());
+  }
+  state.SetItemsProcessed(state.iterations() * r.w * r.h);
+}
+BENCHMARK(BM_WindowPicture)
+    ->ArgNames({"window_w", "window_h", "crt", "changes_only"})
+    ->Args({1280, 1024, 0, 0})
+    ->Args({1280, 1024, 0, 1})
+    ->Args({1920, 1080, 0, 0})
+    ->Args({1920, 1080, 0, 1})
+    ->Args({1920, 1080, 1, 0})
+    ->Args({1920, 1080, 1, 1});
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "host/window/crt_scaler.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include <emmintrin.h>
@@ -37,6 +38,17 @@ void DimRow(uint32_t* dst, const uint32_t* src, int w, uint16_t level) {
   for (; x < w; ++x) {
     const uint32_t c = src[x];
     dst[x] = 0xFF000000u | (half ? c >> 1 & 0x7F7F7F : c - (c >> 2 & 0x3F3F3F));
+  }
+}
+
+// Calls f(first, end) for each run of set bits [first, end) in `bits`, lowest first.
+template <typename F>
+void ForEachRun(uint32_t bits, F f) {
+  while (bits != 0) {
+    const int first = std::countr_zero(bits);
+    const int end = first + std::countr_one(bits >> first);
+    f(first, end);
+    bits &= end >= 32 ? 0u : ~0u << end;
   }
 }
 
@@ -140,9 +152,32 @@ std::vector<CrtScaler::Tap> CrtScaler::Taps(int source, int size) {
   return taps;
 }
 
-void CrtScaler::Scale(const uint8_t* screen, const std::array<uint8_t, 768>& dac, uint32_t* out,
-                      int w, int h, int pitch) {
-  if (w <= 0 || h <= 0) return;
+// Bit k: chunk k shows a pixel whose colour changed (an index may change to another with the
+// same colour, as in the picture's dark parts). Its last output pixel may blend its last
+// column with the next chunk's first, so that column counts for both.
+uint32_t CrtScaler::ChangedChunks(const uint8_t* before, const Colours& was, const uint8_t* now,
+                                  const Colours& is, bool palette_changed) {
+  uint32_t own = 0, first_column = 0;
+  for (int k = 0; k < kChunks; ++k) {
+    const uint8_t* b = before + k * kChunkColumns;
+    const uint8_t* n = now + k * kChunkColumns;
+    const __m128i same = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(b)),
+                                        _mm_loadu_si128(reinterpret_cast<const __m128i*>(n)));
+    if (!palette_changed && _mm_movemask_epi8(same) == 0xFFFF) continue;
+    if (was[b[0]] != is[n[0]]) first_column |= 1u << k;
+    for (int x = 0; x < kChunkColumns; ++x) {
+      if (was[b[x]] != is[n[x]]) {
+        own |= 1u << k;
+        break;
+      }
+    }
+  }
+  return own | first_column >> 1;
+}
+
+CrtScaler::Rect CrtScaler::Scale(const uint8_t* screen, const std::array<uint8_t, 768>& dac,
+                                 uint32_t* out, int w, int h, int pitch, Target target) {
+  if (w <= 0 || h <= 0) return Rect{0, 0, 0, 0};
   if (w != w_ || h != h_) {
     w_ = w;
     h_ = h;
@@ -150,8 +185,13 @@ void CrtScaler::Scale(const uint8_t* screen, const std::array<uint8_t, 768>& dac
     spans_.fill(Span{0, 0});
     blends_.clear();
     const std::vector<Tap> columns = Taps(kWidth, w);
+    int chunk = 0;
     for (size_t x = 0; x < columns.size(); ++x) {
       const Tap t = columns[x];
+      for (; chunk < kChunks && t.first >= chunk * kChunkColumns; ++chunk) {
+        chunk_start_[size_t(chunk)] = uint16_t(x);
+        chunk_blends_[size_t(chunk)] = uint16_t(blends_.size());
+      }
       Span& span = spans_[t.first];
       if (t.mix == 0)
         ++span.run;
@@ -165,27 +205,48 @@ void CrtScaler::Scale(const uint8_t* screen, const std::array<uint8_t, 768>& dac
     lower_.assign(size_t(w) + kRowSlack, 0);
     mixed_.assign(size_t(w), 0);
     for (DimmedRow& dimmed : dimmed_) dimmed.pixels.assign(size_t(w), 0);
+    chunk_start_[kChunks] = uint16_t(w);
+    chunk_blends_[kChunks] = uint16_t(blends_.size());
+    shown_valid_ = false;
   }
   for (DimmedRow& dimmed : dimmed_) dimmed.vga_row = -1;  // a new frame
-  std::array<uint32_t, 256> colours;
+  Colours colours;
   for (int i = 0; i < 256; ++i) {
     const auto widen = [&](int c) {
       return (uint32_t(dac[size_t(i) * 3 + size_t(c)]) * 255 + 31) / 63;
     };
     colours[size_t(i)] = 0xFF000000u | widen(0) << 16 | widen(1) << 8 | widen(2);
   }
+  const bool everything = target == Target::kFresh || !shown_valid_;
+  const bool palette_changed = colours != shown_colours_;
+  for (size_t r = 0; r < kHeight; ++r)
+    changed_[r] = everything ? (1u << kChunks) - 1
+                             : ChangedChunks(&shown_screen_[r * kWidth], shown_colours_,
+                                             screen + r * kWidth, colours, palette_changed);
+  std::memcpy(shown_screen_.data(), screen, shown_screen_.size());
+  shown_colours_ = colours;
+  // What of each VGA row is scaled across: its chunks that changed and the rows' next to it,
+  // which rows on a boundary mix with it.
+  std::array<uint32_t, kHeight> needed;
+  for (size_t r = 0; r < kHeight; ++r)
+    needed[r] =
+        changed_[r] | (r > 0 ? changed_[r - 1] : 0) | (r + 1 < kHeight ? changed_[r + 1] : 0);
+  int top = h, bottom = 0, left = kChunks, right = 0;  // what is written, in rows and chunks
   // Output rows go top to bottom, so two scaled VGA rows at a time (small enough to stay
   // in the first-level cache) serve them all: each VGA row is scaled across once, rows that
   // show it alone copy it, rows on a boundary mix it with the next.
   int upper_row = -1, lower_row = -1;
   for (int y = 0; y < h; ++y) {
     const Tap t = rows_[size_t(y)];
+    const uint32_t chunks =
+        changed_[t.first] | (t.mix != 0 ? changed_[size_t(t.first) + 1] : uint32_t(0));
+    if (chunks == 0) continue;
     if (upper_row != t.first) {
       if (lower_row == t.first) {
         std::swap(upper_, lower_);
         std::swap(upper_row, lower_row);
       } else {
-        ScaleRow(screen + t.first * kWidth, colours, upper_.data());
+        ScaleRow(screen + t.first * kWidth, colours, upper_.data(), needed[t.first]);
         upper_row = t.first;
       }
     }
@@ -193,7 +254,7 @@ void CrtScaler::Scale(const uint8_t* screen, const std::array<uint8_t, 768>& dac
     const uint32_t* row = upper_.data();
     if (t.mix != 0) {
       if (lower_row != t.first + 1) {
-        ScaleRow(screen + (t.first + 1) * kWidth, colours, lower_.data());
+        ScaleRow(screen + (t.first + 1) * kWidth, colours, lower_.data(), needed[t.first + 1]);
         lower_row = t.first + 1;
       }
       MixRow(mixed_.data(), upper_.data(), lower_.data(), w, t.mix);
@@ -213,49 +274,70 @@ void CrtScaler::Scale(const uint8_t* screen, const std::array<uint8_t, 768>& dac
         row = dimmed.pixels.data();
       }
     }
-    CopyRow(
-        reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(out) + size_t(y) * size_t(pitch)),
-        row, w);
+    // Each run of changed chunks is copied out in one piece.
+    uint32_t* dst =
+        reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(out) + size_t(y) * size_t(pitch));
+    top = std::min(top, y);
+    bottom = y + 1;
+    left = std::min(left, std::countr_zero(chunks));
+    right = std::max(right, 32 - std::countl_zero(chunks));
+    ForEachRun(chunks, [&](int first, int end) {
+      const int from = chunk_start_[size_t(first)];
+      CopyRow(dst + from, row + from, chunk_start_[size_t(end)] - from);
+    });
   }
+  shown_valid_ = true;
+  if (top >= bottom) return Rect{0, 0, 0, 0};
+  const int x = chunk_start_[size_t(left)];
+  return Rect{x, top, chunk_start_[size_t(right)] - x, bottom - top};
 }
 
-void CrtScaler::ScaleRow(const uint8_t* source, const std::array<uint32_t, 256>& colours,
-                         uint32_t* row) const {
+void CrtScaler::ScaleRow(const uint8_t* source, const Colours& colours, uint32_t* row,
+                         uint32_t chunks) const {
   // By source pixel, its run of whole output pixels, written eight or more at a time (the
   // row has room beyond its end; what a store writes past the run, the next run or a blend
-  // writes again). Then the pixels that two source pixels share: no branch in either loop.
-  uint32_t* p = row;
-  for (int x = 0; x < kWidth; ++x) {
-    const Span span = spans_[size_t(x)];
-    const __m128i fill = _mm_set1_epi32(int32_t(colours[source[x]]));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), fill);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 4), fill);
-    for (int k = 8; k < span.run; k += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(p + k), fill);
-    p += span.step;
-  }
-  for (const Blend b : blends_)
-    row[b.at] = Mix(colours[source[b.first]], colours[source[b.first + 1]], b.mix);
-  if (look_ == Look::kCrt) {
-    // Twelve pixels (four triads) at a time: the three vectors of what each column takes.
-    const auto taken = [](int x) {
-      return _mm_setr_epi32(int32_t(MaskTaken(x)), int32_t(MaskTaken(x + 1)),
-                            int32_t(MaskTaken(x + 2)), int32_t(MaskTaken(x + 3)));
-    };
-    const __m128i taken0 = taken(0), taken1 = taken(4), taken2 = taken(8);
-    const __m128i quarter = _mm_set1_epi32(0x003F3F3F);
-    const auto mask = [&](uint32_t* at, __m128i what) {
-      const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-      const __m128i off = _mm_and_si128(_mm_and_si128(_mm_srli_epi32(c, 2), quarter), what);
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(at), _mm_sub_epi32(c, off));
-    };
-    int x = 0;
-    for (; x + 12 <= w_; x += 12) {
-      mask(row + x, taken0);
-      mask(row + x + 4, taken1);
-      mask(row + x + 8, taken2);
+  // writes again, or it falls in a chunk that is not copied out). Then the pixels that two
+  // source pixels share: no branch in either loop.
+  ForEachRun(chunks, [&](int first, int end) {
+    uint32_t* p = row + chunk_start_[size_t(first)];
+    for (int x = first * kChunkColumns; x < end * kChunkColumns; ++x) {
+      const Span span = spans_[size_t(x)];
+      const __m128i fill = _mm_set1_epi32(int32_t(colours[source[x]]));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(p), fill);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 4), fill);
+      for (int k = 8; k < span.run; k += 4)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + k), fill);
+      p += span.step;
     }
-    for (; x < w_; ++x) row[x] = MaskColumn(row[x], x);
+    for (size_t i = chunk_blends_[size_t(first)]; i < chunk_blends_[size_t(end)]; ++i) {
+      const Blend b = blends_[i];
+      row[b.at] = Mix(colours[source[b.first]], colours[source[b.first + 1]], b.mix);
+    }
+    if (look_ == Look::kCrt) ApplyMask(row, chunk_start_[size_t(first)], chunk_start_[size_t(end)]);
+  });
+}
+
+// The shadow mask over output pixels [from, to) of a row, twelve pixels (four triads) at a
+// time from a whole triad group: the three vectors of what each column takes.
+void CrtScaler::ApplyMask(uint32_t* row, int from, int to) {
+  const auto taken = [](int x) {
+    return _mm_setr_epi32(int32_t(MaskTaken(x)), int32_t(MaskTaken(x + 1)),
+                          int32_t(MaskTaken(x + 2)), int32_t(MaskTaken(x + 3)));
+  };
+  const __m128i taken0 = taken(0), taken1 = taken(4), taken2 = taken(8);
+  const __m128i quarter = _mm_set1_epi32(0x003F3F3F);
+  const auto mask = [&](uint32_t* at, __m128i what) {
+    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    const __m128i off = _mm_and_si128(_mm_and_si128(_mm_srli_epi32(c, 2), quarter), what);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(at), _mm_sub_epi32(c, off));
+  };
+  int x = from / 12 * 12;
+  for (; x + 12 <= to; x += 12) {
+    mask(row + x, taken0);
+    mask(row + x + 4, taken1);
+    mask(row + x + 8, taken2);
   }
+  for (; x < to; ++x) row[x] = MaskColumn(row[x], x);
 }
 
 }  // namespace host

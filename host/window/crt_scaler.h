@@ -1,7 +1,9 @@
 // Brings the 320 x 200 screen to a window: shaped 4:3 as a CRT showed it, each output pixel
 // the area-weighted average of the VGA pixels it covers. Edges stay sharp (only pixels that
 // straddle a boundary mix two colours) and every VGA row and column comes out the same size.
-// Done on the processor, once per VGA row, so it costs little even without a GPU.
+// Done on the processor, once per VGA row, so it costs little even without a GPU; into an
+// output that still holds the last picture, only the parts whose VGA pixels changed colour
+// are written again (most of the window, most frames, is not the part that changed).
 #pragma once
 
 #include <array>
@@ -25,23 +27,37 @@ class CrtScaler {
   // rows per VGA row when that costs under a tenth of the height.
   static Rect Fit(int window_w, int window_h);
 
-  // Writes the screen, seen through the DAC, as w x h ARGB pixels (pitch in bytes).
-  void Scale(const uint8_t* screen, const std::array<uint8_t, 768>& dac, uint32_t* out, int w,
-             int h, int pitch);
+  // What the output holds when Scale is called: nothing of use, or the picture that the
+  // last call wrote there (same place, size and look), of which only the changes are written.
+  enum class Target { kFresh, kLastPicture };
+
+  // Writes the screen, seen through the DAC, as w x h ARGB pixels (pitch in bytes). Returns
+  // the part of the output it wrote (w x h for a fresh output; empty when nothing changed).
+  Rect Scale(const uint8_t* screen, const std::array<uint8_t, 768>& dac, uint32_t* out, int w,
+             int h, int pitch, Target target = Target::kFresh);
 
   // The CRT look as a grey picture to multiply a sharp one with (for a GPU to apply):
   // w x h ARGB pixels, bright where the beam and the mask let the picture through.
   static std::vector<uint32_t> CrtShade(int w, int h);
 
  private:
+  using Colours = std::array<uint32_t, 256>;  // the DAC's entries as ARGB
   struct Tap {
     uint16_t first;  // source pixel
     uint16_t mix;    // share of the next source pixel, 0..256
   };
   static std::vector<Tap> Taps(int source, int size);
-  // One VGA row of 320 palette indices, scaled across into w pixels.
-  void ScaleRow(const uint8_t* source, const std::array<uint32_t, 256>& colours,
-                uint32_t* row) const;
+  // One VGA row of 320 palette indices, scaled across into w pixels: the given chunks.
+  void ScaleRow(const uint8_t* source, const Colours& colours, uint32_t* row,
+                uint32_t chunks) const;
+  static void ApplyMask(uint32_t* row, int from, int to);
+  // Across, the output is cut into chunks of kChunkColumns VGA columns; a chunk is written
+  // again when a pixel it shows (its own columns and the next one, which its last pixel may
+  // blend with) changed colour.
+  static constexpr int kChunkColumns = 16;
+  static constexpr int kChunks = 320 / kChunkColumns;
+  static uint32_t ChangedChunks(const uint8_t* before, const Colours& was, const uint8_t* now,
+                                const Colours& is, bool palette_changed);
 
   // Across, each VGA column becomes `run` whole output pixels, and `step` is that plus the
   // one it may share with the next column; each shared pixel is a blend.
@@ -75,6 +91,14 @@ class CrtScaler {
     std::vector<uint32_t> pixels;
   };
   std::array<DimmedRow, 2> dimmed_;
+  // The picture the output last showed, as indices and colours; for each VGA row, its chunks
+  // that changed since; and where each chunk starts in an output row.
+  std::array<uint8_t, 320 * 200> shown_screen_{};
+  Colours shown_colours_{};
+  bool shown_valid_ = false;
+  std::array<uint32_t, 200> changed_{};
+  std::array<uint16_t, kChunks + 1> chunk_start_{};
+  std::array<uint16_t, kChunks + 1> chunk_blends_{};  // the chunk's first in blends_
 };
 
 }  // namespace host

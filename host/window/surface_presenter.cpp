@@ -29,37 +29,47 @@ class SurfacePresenter final : public Presenter {
       last_w_ = surface->w;
       last_h_ = surface->h;
     }
+    // The surface keeps what was drawn into it, so only what changed is drawn again.
+    const CrtScaler::Target target =
+        new_surface ? CrtScaler::Target::kFresh : CrtScaler::Target::kLastPicture;
+    CrtScaler::Rect changed{};
     if (direct) {
       if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
       auto* origin = static_cast<uint8_t*>(surface->pixels) + dest.y * surface->pitch + dest.x * 4;
-      scaler_.Scale(screen, dac, reinterpret_cast<uint32_t*>(origin), dest.w, dest.h,
-                    surface->pitch);
+      changed = scaler_.Scale(screen, dac, reinterpret_cast<uint32_t*>(origin), dest.w, dest.h,
+                              surface->pitch, target);
       if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
     } else {
-      ShowThroughStaging(surface, screen, dac, dest);
+      changed = ShowThroughStaging(surface, screen, dac, dest, target);
     }
-    // The borders stay black: only the picture goes to the display, unless the display lost
-    // the window's contents.
-    const SDL_Rect picture{dest.x, dest.y, dest.w, dest.h};
-    if (new_surface || redraw == Redraw::kWholeWindow)
+    // The borders stay black: only the part of the picture that changed goes to the display,
+    // unless the display lost the window's contents.
+    if (new_surface || redraw == Redraw::kWholeWindow) {
       SDL_UpdateWindowSurface(window_);
-    else
-      SDL_UpdateWindowSurfaceRects(window_, &picture, 1);
+    } else if (changed.w > 0 && changed.h > 0) {
+      const SDL_Rect rect{dest.x + changed.x, dest.y + changed.y, changed.w, changed.h};
+      SDL_UpdateWindowSurfaceRects(window_, &rect, 1);
+    }
   }
 
  private:
   // Another pixel layout: scale into our own surface and let SDL convert it.
-  void ShowThroughStaging(SDL_Surface* surface, const uint8_t* screen,
-                          const std::array<uint8_t, 768>& dac, CrtScaler::Rect dest) {
+  CrtScaler::Rect ShowThroughStaging(SDL_Surface* surface, const uint8_t* screen,
+                                     const std::array<uint8_t, 768>& dac, CrtScaler::Rect dest,
+                                     CrtScaler::Target target) {
     if (!staging_ || staging_->w != dest.w || staging_->h != dest.h) {
       SDL_FreeSurface(staging_);
       staging_ = SDL_CreateRGBSurfaceWithFormat(0, dest.w, dest.h, 32, SDL_PIXELFORMAT_ARGB8888);
-      if (!staging_) return;
+      if (!staging_) return CrtScaler::Rect{};
+      target = CrtScaler::Target::kFresh;
     }
-    scaler_.Scale(screen, dac, static_cast<uint32_t*>(staging_->pixels), dest.w, dest.h,
-                  staging_->pitch);
-    SDL_Rect target{dest.x, dest.y, dest.w, dest.h};
-    SDL_BlitSurface(staging_, nullptr, surface, &target);
+    const CrtScaler::Rect changed =
+        scaler_.Scale(screen, dac, static_cast<uint32_t*>(staging_->pixels), dest.w, dest.h,
+                      staging_->pitch, target);
+    SDL_Rect from{changed.x, changed.y, changed.w, changed.h};
+    SDL_Rect to{dest.x + changed.x, dest.y + changed.y, changed.w, changed.h};
+    if (changed.w > 0 && changed.h > 0) SDL_BlitSurface(staging_, &from, surface, &to);
+    return changed;
   }
 
   SDL_Window* window_;

@@ -156,3 +156,67 @@ TEST(CrtScaler, CrtLookDrawsScanlinesAndAMaskOverTheSharpPicture) {
 }
 
 }  // namespace
+
+namespace {
+
+// Into an output that still holds the last picture, only what changed is written again: the
+// result must be the picture a fresh output gets, and the rectangle returned must hold every
+// pixel that changed. The changes sit where a chunk's last pixel blends with the next chunk's
+// first column, on rows that mix two VGA rows, at the picture's corners, and in the DAC.
+TEST(CrtScaler, AnOutputThatKeepsTheLastPictureGetsExactlyTheChanges) {
+  std::vector<uint8_t> screen(65536);
+  for (size_t i = 0; i < screen.size(); ++i) screen[i] = uint8_t(i * 2654435761u >> 13);
+  std::array<uint8_t, 768> dac{};
+  for (size_t i = 0; i < dac.size(); ++i) dac[i] = uint8_t(i * 37 % 64);
+  using Change = void (*)(std::vector<uint8_t>&, std::array<uint8_t, 768>&);
+  const std::pair<const char*, Change> changes[] = {
+      {"nothing", [](std::vector<uint8_t>&, std::array<uint8_t, 768>&) {}},
+      {"a chunk's first column", [](auto& s, auto&) { s[77 * 320 + 16] ^= 0x55; }},
+      {"a chunk's last column", [](auto& s, auto&) { s[78 * 320 + 47] ^= 0x55; }},
+      {"the corners",
+       [](auto& s, auto&) {
+         s[0] ^= 1;
+         s[199 * 320 + 319] ^= 1;
+       }},
+      {"a palette entry", [](auto& s, auto& d) { d[size_t(s[100 * 320 + 100]) * 3] ^= 0x21; }},
+  };
+  constexpr int kSizes[][2] = {{997, 743}, {1333, 1000}};
+  for (const host::Look look : {host::Look::kSharp, host::Look::kCrt}) {
+    for (const auto& [w, h] : kSizes) {
+      SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h));
+      host::CrtScaler kept_scaler;
+      kept_scaler.SetLook(look);
+      std::vector<uint32_t> kept(size_t(w) * size_t(h));
+      kept_scaler.Scale(screen.data(), dac, kept.data(), w, h, w * 4);
+      for (const auto& [name, change] : changes) {
+        SCOPED_TRACE(name);
+        const std::vector<uint32_t> before = kept;
+        change(screen, dac);
+        const host::CrtScaler::Rect r = kept_scaler.Scale(
+            screen.data(), dac, kept.data(), w, h, w * 4, host::CrtScaler::Target::kLastPicture);
+        host::CrtScaler fresh_scaler;
+        fresh_scaler.SetLook(look);
+        std::vector<uint32_t> fresh(kept.size());
+        fresh_scaler.Scale(screen.data(), dac, fresh.data(), w, h, w * 4);
+        ASSERT_EQ(kept, fresh);
+        for (int y = 0; y < h; ++y) {
+          for (int x = 0; x < w; ++x) {
+            const size_t at = size_t(y) * size_t(w) + size_t(x);
+            if (kept[at] == before[at]) continue;
+            ASSERT_TRUE(x >= r.x && x < r.x + r.w && y >= r.y && y < r.y + r.h)
+                << "pixel " << x << ", " << y << " changed outside the rectangle";
+          }
+        }
+        const std::string what = name;
+        if (what == "nothing") {
+          EXPECT_EQ(r.w * r.h, 0);
+        } else if (what == "a chunk's first column") {
+          // A pixel's change reaches no further than its chunks and its neighbours' rows.
+          EXPECT_LT(int64_t(r.w) * r.h * 50, int64_t(w) * h);
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
