@@ -250,25 +250,38 @@ CrtScaler::Rect CrtScaler::Scale(const uint8_t* screen, const std::array<uint8_t
         upper_row = t.first;
       }
     }
-    // The row's pixels are made in the cache and copied out once.
+    // The row's pixels are made in the cache, of the chunks it needs, and copied out once.
+    const auto for_each_part = [&](uint32_t parts, auto&& f) {
+      ForEachRun(parts, [&](int first, int end) {
+        f(chunk_start_[size_t(first)], chunk_start_[size_t(end)] - chunk_start_[size_t(first)]);
+      });
+    };
     const uint32_t* row = upper_.data();
     if (t.mix != 0) {
       if (lower_row != t.first + 1) {
         ScaleRow(screen + (t.first + 1) * kWidth, colours, lower_.data(), needed[t.first + 1]);
         lower_row = t.first + 1;
       }
-      MixRow(mixed_.data(), upper_.data(), lower_.data(), w, t.mix);
-      row = mixed_.data();
+      uint32_t* mixed = mixed_.data();
+      for_each_part(chunks, [&](int from, int n) {
+        MixRow(mixed + from, upper_.data() + from, lower_.data() + from, n, t.mix);
+      });
+      row = mixed;
     }
     const uint16_t level = row_levels_.empty() ? kFullLevel : row_levels_[size_t(y)];
     if (level != kFullLevel) {
       if (t.mix != 0) {
-        DimRow(mixed_.data(), mixed_.data(), w, level);
+        uint32_t* mixed = mixed_.data();
+        for_each_part(chunks,
+                      [&](int from, int n) { DimRow(mixed + from, mixed + from, n, level); });
       } else {
         // Several output rows show one VGA row at one level: it is dimmed once for them all.
         DimmedRow& dimmed = dimmed_[level == kHalfLevel ? 1 : 0];
         if (dimmed.vga_row != upper_row) {
-          DimRow(dimmed.pixels.data(), upper_.data(), w, level);
+          uint32_t* pixels = dimmed.pixels.data();
+          for_each_part(needed[size_t(upper_row)], [&](int from, int n) {
+            DimRow(pixels + from, upper_.data() + from, n, level);
+          });
           dimmed.vga_row = upper_row;
         }
         row = dimmed.pixels.data();
@@ -281,10 +294,7 @@ CrtScaler::Rect CrtScaler::Scale(const uint8_t* screen, const std::array<uint8_t
     bottom = y + 1;
     left = std::min(left, std::countr_zero(chunks));
     right = std::max(right, 32 - std::countl_zero(chunks));
-    ForEachRun(chunks, [&](int first, int end) {
-      const int from = chunk_start_[size_t(first)];
-      CopyRow(dst + from, row + from, chunk_start_[size_t(end)] - from);
-    });
+    for_each_part(chunks, [&](int from, int n) { CopyRow(dst + from, row + from, n); });
   }
   shown_valid_ = true;
   if (top >= bottom) return Rect{0, 0, 0, 0};
