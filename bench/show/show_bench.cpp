@@ -3,8 +3,10 @@
 // show's frames, drawn whole or only where it changed.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstring>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "host/window/crt_scaler.h"
@@ -112,8 +114,10 @@ void BM_WholeFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_WholeFrame);
 
-// Two seconds of the show as the window's surface gets them: each picture scaled whole, or
-// over the last one, where only what changed is written.
+// Two seconds of the show as the window's surface gets them, 70 a second: each picture
+// scaled whole, or over the last one, where only what changed is written. Between pictures
+// the scaler rests as in the window, so the surface is no longer in the cache when the next
+// one comes (in a loop without rest, it would be).
 void BM_WindowPicture(benchmark::State& state) {
   std::vector<InstantHost::Picture> pictures;
   {
@@ -131,7 +135,12 @@ void BM_WindowPicture(benchmark::State& state) {
   const auto target =
       state.range(3) != 0 ? host::CrtScaler::Target::kLastPicture : host::CrtScaler::Target::kFresh;
   size_t next = 0;
+  auto due = std::chrono::steady_clock::now();
   for (auto _ : state) {
+    state.PauseTiming();
+    due += std::chrono::microseconds(14'268);
+    std::this_thread::sleep_until(due);
+    state.ResumeTiming();
     const InstantHost::Picture& picture = pictures[next];
     next = (next + 1) % pictures.size();
     scaler.Scale(picture.screen.data(), picture.dac, surface.data() + r.y * window_w + r.x, r.w,
@@ -142,6 +151,7 @@ void BM_WindowPicture(benchmark::State& state) {
 }
 BENCHMARK(BM_WindowPicture)
     ->ArgNames({"window_w", "window_h", "crt", "changes_only"})
+    ->MinTime(0.2)
     ->Args({1280, 1024, 0, 0})
     ->Args({1280, 1024, 0, 1})
     ->Args({1920, 1080, 0, 0})

@@ -12,6 +12,7 @@ namespace {
 constexpr int kWidth = 320;
 constexpr int kHeight = 200;
 constexpr size_t kRowSlack = 7;  // room for the last eight-pixel store of a row
+constexpr int kCacheLine = 64;
 
 // Output rows are written with plain stores: measured on the window's shared-memory
 // surface, they beat streaming stores, which bypass the cache that the display's copy reads.
@@ -40,6 +41,10 @@ void DimRow(uint32_t* dst, const uint32_t* src, int w, uint16_t level) {
     dst[x] = 0xFF000000u | (half ? c >> 1 & 0x7F7F7F : c - (c >> 2 & 0x3F3F3F));
   }
 }
+
+// Asks for a cache line ahead of its use. An asm statement, because the compiler may take a
+// loop of nothing but prefetch builtins for one that does nothing, and drop it.
+void PrefetchLine(const char* at) { asm volatile("prefetcht0 %0" : : "m"(*at)); }
 
 // Calls f(first, end) for each run of set bits [first, end) in `bits`, lowest first.
 template <typename F>
@@ -236,11 +241,28 @@ CrtScaler::Rect CrtScaler::Scale(const uint8_t* screen, const std::array<uint8_t
   // in the first-level cache) serve them all: each VGA row is scaled across once, rows that
   // show it alone copy it, rows on a boundary mix it with the next.
   int upper_row = -1, lower_row = -1;
+  const auto chunks_of = [&](int y) {
+    const Tap t = rows_[size_t(y)];
+    return changed_[t.first] | (t.mix != 0 ? changed_[size_t(t.first) + 1] : uint32_t(0));
+  };
+  const auto output_row = [&](int y) {
+    return reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(out) + size_t(y) * size_t(pitch));
+  };
   for (int y = 0; y < h; ++y) {
     const Tap t = rows_[size_t(y)];
-    const uint32_t chunks =
-        changed_[t.first] | (t.mix != 0 ? changed_[size_t(t.first) + 1] : uint32_t(0));
+    const uint32_t chunks = chunks_of(y);
     if (chunks == 0) continue;
+    // The next output row's lines are asked for now, so that they arrive while this row is
+    // made: each row of the surface starts a new stretch of memory, which the processor
+    // would otherwise fetch only when the copy reaches it.
+    if (y + 1 < h) {
+      uint32_t* next = output_row(y + 1);
+      ForEachRun(chunks_of(y + 1), [&](int first, int end) {
+        const auto* from = reinterpret_cast<const char*>(next + chunk_start_[size_t(first)]);
+        const auto* to = reinterpret_cast<const char*>(next + chunk_start_[size_t(end)]);
+        for (; from < to; from += kCacheLine) PrefetchLine(from);
+      });
+    }
     if (upper_row != t.first) {
       if (lower_row == t.first) {
         std::swap(upper_, lower_);
@@ -288,8 +310,7 @@ CrtScaler::Rect CrtScaler::Scale(const uint8_t* screen, const std::array<uint8_t
       }
     }
     // Each run of changed chunks is copied out in one piece.
-    uint32_t* dst =
-        reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(out) + size_t(y) * size_t(pitch));
+    uint32_t* dst = output_row(y);
     top = std::min(top, y);
     bottom = y + 1;
     left = std::min(left, std::countr_zero(chunks));
