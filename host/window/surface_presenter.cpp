@@ -29,9 +29,12 @@ class SurfacePresenter final : public Presenter {
       last_w_ = surface->w;
       last_h_ = surface->h;
     }
-    // The surface keeps what was drawn into it, so only what changed is drawn again.
-    const CrtScaler::Target target =
-        new_surface ? CrtScaler::Target::kFresh : CrtScaler::Target::kLastPicture;
+    // The surface keeps what was drawn into it, so only what changed is drawn again; after
+    // anything that may have given the window a new surface (a resize, fullscreen, an
+    // expose), all of it.
+    const CrtScaler::Target target = new_surface || redraw == Redraw::kWholeWindow
+                                         ? CrtScaler::Target::kFresh
+                                         : CrtScaler::Target::kLastPicture;
     CrtScaler::Rect changed{};
     if (direct) {
       if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
