@@ -230,21 +230,24 @@ CrtScaler::Rect CrtScaler::Scale(const uint8_t* screen, const std::array<uint8_t
                                              screen + r * kWidth, colours, palette_changed);
   std::memcpy(shown_screen_.data(), screen, shown_screen_.size());
   shown_colours_ = colours;
-  // What of each VGA row is scaled across: its chunks that changed and the rows' next to it,
-  // which rows on a boundary mix with it.
-  std::array<uint32_t, kHeight> needed;
-  for (size_t r = 0; r < kHeight; ++r)
-    needed[r] =
-        changed_[r] | (r > 0 ? changed_[r - 1] : 0) | (r + 1 < kHeight ? changed_[r + 1] : 0);
+  // The chunks each output row writes: those of its VGA row, and of the next one when the
+  // row mixes the two.
+  const auto chunks_of = [&](int y) {
+    const Tap t = rows_[size_t(y)];
+    return changed_[t.first] | (t.mix != 0 ? changed_[size_t(t.first) + 1] : uint32_t(0));
+  };
+  // What of each VGA row is scaled across: what any output row showing it writes.
+  std::array<uint32_t, kHeight> needed{};
+  for (int y = 0; y < h; ++y) {
+    const Tap t = rows_[size_t(y)];
+    needed[t.first] |= chunks_of(y);
+    if (t.mix != 0) needed[size_t(t.first) + 1] |= chunks_of(y);
+  }
   int top = h, bottom = 0, left = kChunks, right = 0;  // what is written, in rows and chunks
   // Output rows go top to bottom, so two scaled VGA rows at a time (small enough to stay
   // in the first-level cache) serve them all: each VGA row is scaled across once, rows that
   // show it alone copy it, rows on a boundary mix it with the next.
   int upper_row = -1, lower_row = -1;
-  const auto chunks_of = [&](int y) {
-    const Tap t = rows_[size_t(y)];
-    return changed_[t.first] | (t.mix != 0 ? changed_[size_t(t.first) + 1] : uint32_t(0));
-  };
   const auto output_row = [&](int y) {
     return reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(out) + size_t(y) * size_t(pitch));
   };
