@@ -248,6 +248,12 @@ CrtScaler::Rect CrtScaler::Scale(const uint8_t* screen, const std::array<uint8_t
   // in the first-level cache) serve them all: each VGA row is scaled across once, rows that
   // show it alone copy it, rows on a boundary mix it with the next.
   int upper_row = -1, lower_row = -1;
+  // f(from, n) for the output pixels [from, from + n) of each run of the given chunks.
+  const auto for_each_part = [&](uint32_t chunks, auto&& f) {
+    ForEachRun(chunks, [&](int first, int end) {
+      f(chunk_start_[size_t(first)], chunk_start_[size_t(end)] - chunk_start_[size_t(first)]);
+    });
+  };
   const auto output_row = [&](int y) {
     return reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(out) + size_t(y) * size_t(pitch));
   };
@@ -259,11 +265,9 @@ CrtScaler::Rect CrtScaler::Scale(const uint8_t* screen, const std::array<uint8_t
     // made: each row of the surface starts a new stretch of memory, which the processor
     // would otherwise fetch only when the copy reaches it.
     if (y + 1 < h) {
-      uint32_t* next = output_row(y + 1);
-      ForEachRun(chunks_of(y + 1), [&](int first, int end) {
-        const auto* from = reinterpret_cast<const char*>(next + chunk_start_[size_t(first)]);
-        const auto* to = reinterpret_cast<const char*>(next + chunk_start_[size_t(end)]);
-        for (; from < to; from += kCacheLine) PrefetchLine(from);
+      const auto* next = reinterpret_cast<const char*>(output_row(y + 1));
+      for_each_part(chunks_of(y + 1), [&](int from, int n) {
+        for (int at = from * 4; at < (from + n) * 4; at += kCacheLine) PrefetchLine(next + at);
       });
     }
     if (upper_row != t.first) {
@@ -276,11 +280,6 @@ CrtScaler::Rect CrtScaler::Scale(const uint8_t* screen, const std::array<uint8_t
       }
     }
     // The row's pixels are made in the cache, of the chunks it needs, and copied out once.
-    const auto for_each_part = [&](uint32_t parts, auto&& f) {
-      ForEachRun(parts, [&](int first, int end) {
-        f(chunk_start_[size_t(first)], chunk_start_[size_t(end)] - chunk_start_[size_t(first)]);
-      });
-    };
     const uint32_t* row = upper_.data();
     if (t.mix != 0) {
       if (lower_row != t.first + 1) {
