@@ -224,17 +224,18 @@ CrtScaler::Rect CrtScaler::Scale(const uint8_t* screen, const std::array<uint8_t
   }
   const bool everything = target == Target::kFresh || !shown_valid_;
   const bool palette_changed = colours != shown_colours_;
+  std::array<uint32_t, kHeight> changed;  // for each VGA row, its chunks that changed
   for (size_t r = 0; r < kHeight; ++r)
-    changed_[r] = everything ? (1u << kChunks) - 1
-                             : ChangedChunks(&shown_screen_[r * kWidth], shown_colours_,
-                                             screen + r * kWidth, colours, palette_changed);
+    changed[r] = everything ? (1u << kChunks) - 1
+                            : ChangedChunks(&shown_screen_[r * kWidth], shown_colours_,
+                                            screen + r * kWidth, colours, palette_changed);
   std::memcpy(shown_screen_.data(), screen, shown_screen_.size());
   shown_colours_ = colours;
   // The chunks each output row writes: those of its VGA row, and of the next one when the
   // row mixes the two.
   const auto chunks_of = [&](int y) {
     const Tap t = rows_[size_t(y)];
-    return changed_[t.first] | (t.mix != 0 ? changed_[size_t(t.first) + 1] : uint32_t(0));
+    return changed[t.first] | (t.mix != 0 ? changed[size_t(t.first) + 1] : uint32_t(0));
   };
   // What of each VGA row is scaled across: what any output row showing it writes.
   std::array<uint32_t, kHeight> needed{};

@@ -91,12 +91,11 @@ class CrtScaler {
     std::vector<uint32_t> pixels;
   };
   std::array<DimmedRow, 2> dimmed_;
-  // The picture the output last showed, as indices and colours; for each VGA row, its chunks
-  // that changed since; and where each chunk starts in an output row.
+  // The picture the output last showed, as indices and colours; and where each chunk starts
+  // in an output row.
   std::array<uint8_t, 320 * 200> shown_screen_{};
   Colours shown_colours_{};
   bool shown_valid_ = false;
-  std::array<uint32_t, 200> changed_{};
   std::array<uint16_t, kChunks + 1> chunk_start_{};
   std::array<uint16_t, kChunks + 1> chunk_blends_{};  // the chunk's first in blends_
 };
