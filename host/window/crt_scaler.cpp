@@ -64,6 +64,38 @@ uint32_t Mix(uint32_t a, uint32_t b, uint32_t share) {
   return 0xFF000000u | rb | g;
 }
 
+// A blend's shares in the order BlendPair multiplies a pair of colours' 16-bit lanes.
+std::array<uint16_t, 8> Shares(uint16_t mix) {
+  const auto keep = uint16_t(256 - mix);
+  return {keep, keep, keep, keep, mix, mix, mix, mix};
+}
+
+}  // namespace
+
+// Two blends at once, each a pair of colours in 16-bit lanes times its shares: the same
+// values as Mix. The blends' pixels lie apart, so they are made together and stored apart.
+void CrtScaler::BlendPair(uint32_t* row, const Blend& a, uint32_t a_left, uint32_t a_right,
+                          const Blend& b, uint32_t b_left, uint32_t b_right) {
+  const __m128i zero = _mm_setzero_si128();
+  const auto pair = [](uint32_t left, uint32_t right) {
+    return _mm_unpacklo_epi32(_mm_cvtsi32_si128(int32_t(left)), _mm_cvtsi32_si128(int32_t(right)));
+  };
+  const __m128i colours = _mm_unpacklo_epi64(pair(a_left, a_right), pair(b_left, b_right));
+  const __m128i first = _mm_mullo_epi16(
+      _mm_unpacklo_epi8(colours, zero),
+      _mm_load_si128(reinterpret_cast<const __m128i*>(a.shares.data())));
+  const __m128i second = _mm_mullo_epi16(
+      _mm_unpackhi_epi8(colours, zero),
+      _mm_load_si128(reinterpret_cast<const __m128i*>(b.shares.data())));
+  const __m128i sums = _mm_srli_epi16(
+      _mm_add_epi16(_mm_unpacklo_epi64(first, second), _mm_unpackhi_epi64(first, second)), 8);
+  const __m128i mixed = _mm_packus_epi16(sums, sums);
+  row[a.at] = 0xFF000000u | uint32_t(_mm_cvtsi128_si32(mixed));
+  row[b.at] = 0xFF000000u | uint32_t(_mm_cvtsi128_si32(_mm_srli_si128(mixed, 4)));
+}
+
+namespace {
+
 // Mix for whole rows, four pixels at a time in 16-bit lanes (a channel times its share is at
 // most 255 * 256, so nothing overflows); the same values as Mix.
 void MixRow(uint32_t* dst, const uint32_t* a, const uint32_t* b, int w, uint32_t share) {
@@ -201,7 +233,7 @@ CrtScaler::Rect CrtScaler::Scale(const uint8_t* screen, const std::array<uint8_t
       if (t.mix == 0)
         ++span.run;
       else
-        blends_.push_back(Blend{uint16_t(x), t.first, t.mix});
+        blends_.push_back(Blend{uint16_t(x), t.first, Shares(t.mix)});
       ++span.step;
     }
     row_levels_.clear();
@@ -343,9 +375,19 @@ void CrtScaler::ScaleRow(const uint8_t* source, const Colours& colours, uint32_t
         _mm_storeu_si128(reinterpret_cast<__m128i*>(p + k), fill);
       p += span.step;
     }
-    for (size_t i = chunk_blends_[size_t(first)]; i < chunk_blends_[size_t(end)]; ++i) {
-      const Blend b = blends_[i];
-      row[b.at] = Mix(colours[source[b.first]], colours[source[b.first + 1]], b.mix);
+    const size_t from = chunk_blends_[size_t(first)], to = chunk_blends_[size_t(end)];
+    const auto colour = [&](int x) { return colours[source[x]]; };
+    size_t i = from;
+    for (; i + 2 <= to; i += 2) {
+      const Blend& a = blends_[i];
+      const Blend& b = blends_[i + 1];
+      BlendPair(row, a, colour(a.first), colour(a.first + 1), b, colour(b.first),
+                colour(b.first + 1));
+    }
+    if (i < to) {
+      const Blend& a = blends_[i];
+      BlendPair(row, a, colour(a.first), colour(a.first + 1), a, colour(a.first),
+                colour(a.first + 1));
     }
     if (look_ == Look::kCrt) ApplyMask(row, chunk_start_[size_t(first)], chunk_start_[size_t(end)]);
   });

@@ -68,8 +68,12 @@ class CrtScaler {
   struct Blend {
     uint16_t at;     // output pixel
     uint16_t first;  // the left of the two source pixels
-    uint16_t mix;    // share of the right one, 1..255
+    // The shares of the left and the right pixel for each channel's 16-bit lane, as the
+    // blend multiplies them: four times 256 - mix, then four times mix (1..255).
+    alignas(16) std::array<uint16_t, 8> shares;
   };
+  static void BlendPair(uint32_t* row, const Blend& a, uint32_t a_left, uint32_t a_right,
+                        const Blend& b, uint32_t b_left, uint32_t b_right);
 
   // The CRT look: the brightness of each output row (0..256) as the scanlines leave it, and
   // the shadow mask's share of each colour across a triad of output columns.
