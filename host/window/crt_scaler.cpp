@@ -44,7 +44,7 @@ void DimRow(uint32_t* dst, const uint32_t* src, int w, uint16_t level) {
 
 // Asks for a cache line ahead of its use. An asm statement, because the compiler may take a
 // loop of nothing but prefetch builtins for one that does nothing, and drop it.
-void PrefetchLine(const char* at) { asm volatile("prefetcht0 %0" : : "m"(*at)); }
+void PrefetchLine(const char* at) { asm volatile("prefetcht1 %0" : : "m"(*at)); }
 
 // Calls f(first, end) for each run of set bits [first, end) in `bits`, lowest first.
 template <typename F>
@@ -64,37 +64,30 @@ uint32_t Mix(uint32_t a, uint32_t b, uint32_t share) {
   return 0xFF000000u | rb | g;
 }
 
-// A blend's shares in the order BlendPair multiplies a pair of colours' 16-bit lanes.
-std::array<uint16_t, 8> Shares(uint16_t mix) {
+// The shares of a blend that takes `mix` of 256 from the right pixel.
+std::array<uint16_t, 8> SharesOf(uint16_t mix) {
   const auto keep = uint16_t(256 - mix);
   return {keep, keep, keep, keep, mix, mix, mix, mix};
 }
 
-}  // namespace
-
-// Two blends at once, each a pair of colours in 16-bit lanes times its shares: the same
-// values as Mix. The blends' pixels lie apart, so they are made together and stored apart.
-void CrtScaler::BlendPair(uint32_t* row, const Blend& a, uint32_t a_left, uint32_t a_right,
-                          const Blend& b, uint32_t b_left, uint32_t b_right) {
-  const __m128i zero = _mm_setzero_si128();
-  const auto pair = [](uint32_t left, uint32_t right) {
-    return _mm_unpacklo_epi32(_mm_cvtsi32_si128(int32_t(left)), _mm_cvtsi32_si128(int32_t(right)));
-  };
-  const __m128i colours = _mm_unpacklo_epi64(pair(a_left, a_right), pair(b_left, b_right));
-  const __m128i first = _mm_mullo_epi16(
-      _mm_unpacklo_epi8(colours, zero),
-      _mm_load_si128(reinterpret_cast<const __m128i*>(a.shares.data())));
-  const __m128i second = _mm_mullo_epi16(
-      _mm_unpackhi_epi8(colours, zero),
-      _mm_load_si128(reinterpret_cast<const __m128i*>(b.shares.data())));
-  const __m128i sums = _mm_srli_epi16(
-      _mm_add_epi16(_mm_unpacklo_epi64(first, second), _mm_unpackhi_epi64(first, second)), 8);
-  const __m128i mixed = _mm_packus_epi16(sums, sums);
-  row[a.at] = 0xFF000000u | uint32_t(_mm_cvtsi128_si32(mixed));
-  row[b.at] = 0xFF000000u | uint32_t(_mm_cvtsi128_si32(_mm_srli_si128(mixed, 4)));
+// One VGA column of a row: its run of whole output pixels, written eight or more at a time
+// (what a store writes past the run, the next column writes again, or it falls in a chunk
+// that is not copied out), then the pixel it shares with the next column: the two colours in
+// 16-bit lanes times their shares, the same value as Mix. A column that shares none puts
+// that pixel where the next column's run starts, which writes over it.
+uint32_t* ScaleColumn(uint32_t* p, __m128i colour, __m128i next, uint16_t run, uint16_t step,
+                      const std::array<uint16_t, 8>& shares) {
+  const __m128i fill = _mm_shuffle_epi32(colour, 0);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(p), fill);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 4), fill);
+  for (int k = 8; k < run; k += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(p + k), fill);
+  const __m128i pair = _mm_unpacklo_epi8(_mm_unpacklo_epi32(colour, next), _mm_setzero_si128());
+  const __m128i products =
+      _mm_mullo_epi16(pair, _mm_load_si128(reinterpret_cast<const __m128i*>(shares.data())));
+  const __m128i sum = _mm_srli_epi16(_mm_add_epi16(products, _mm_srli_si128(products, 8)), 8);
+  p[run] = uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(sum, sum)));
+  return p + step;
 }
-
-namespace {
 
 // Mix for whole rows, four pixels at a time in 16-bit lanes (a channel times its share is at
 // most 255 * 256, so nothing overflows); the same values as Mix.
@@ -220,20 +213,19 @@ CrtScaler::Rect CrtScaler::Scale(const uint8_t* screen, const std::array<uint8_t
     h_ = h;
     rows_ = Taps(kHeight, h);
     spans_.fill(Span{0, 0});
-    blends_.clear();
+    shares_.fill(SharesOf(0));
     const std::vector<Tap> columns = Taps(kWidth, w);
     int chunk = 0;
     for (size_t x = 0; x < columns.size(); ++x) {
       const Tap t = columns[x];
       for (; chunk < kChunks && t.first >= chunk * kChunkColumns; ++chunk) {
         chunk_start_[size_t(chunk)] = uint16_t(x);
-        chunk_blends_[size_t(chunk)] = uint16_t(blends_.size());
       }
       Span& span = spans_[t.first];
       if (t.mix == 0)
         ++span.run;
       else
-        blends_.push_back(Blend{uint16_t(x), t.first, Shares(t.mix)});
+        shares_[t.first] = SharesOf(t.mix);
       ++span.step;
     }
     row_levels_.clear();
@@ -243,7 +235,6 @@ CrtScaler::Rect CrtScaler::Scale(const uint8_t* screen, const std::array<uint8_t
     mixed_.assign(size_t(w), 0);
     for (DimmedRow& dimmed : dimmed_) dimmed.pixels.assign(size_t(w), 0);
     chunk_start_[kChunks] = uint16_t(w);
-    chunk_blends_[kChunks] = uint16_t(blends_.size());
     shown_valid_ = false;
   }
   for (DimmedRow& dimmed : dimmed_) dimmed.vga_row = -1;  // a new frame
@@ -360,34 +351,21 @@ CrtScaler::Rect CrtScaler::Scale(const uint8_t* screen, const std::array<uint8_t
 
 void CrtScaler::ScaleRow(const uint8_t* source, const Colours& colours, uint32_t* row,
                          uint32_t chunks) const {
-  // By source pixel, its run of whole output pixels, written eight or more at a time (the
-  // row has room beyond its end; what a store writes past the run, the next run or a blend
-  // writes again, or it falls in a chunk that is not copied out). Then the pixels that two
-  // source pixels share: no branch in either loop.
+  const auto colour = [&](int x) { return _mm_cvtsi32_si128(int32_t(colours[source[x]])); };
   ForEachRun(chunks, [&](int first, int end) {
     uint32_t* p = row + chunk_start_[size_t(first)];
-    for (int x = first * kChunkColumns; x < end * kChunkColumns; ++x) {
+    const int to = end * kChunkColumns;
+    const int last = std::min(to, kWidth - 1);  // the columns with a next one
+    __m128i here = colour(first * kChunkColumns);
+    for (int x = first * kChunkColumns; x < last; ++x) {
+      const __m128i next = colour(x + 1);
       const Span span = spans_[size_t(x)];
-      const __m128i fill = _mm_set1_epi32(int32_t(colours[source[x]]));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(p), fill);
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 4), fill);
-      for (int k = 8; k < span.run; k += 4)
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + k), fill);
-      p += span.step;
+      p = ScaleColumn(p, here, next, span.run, span.step, shares_[size_t(x)]);
+      here = next;
     }
-    const size_t from = chunk_blends_[size_t(first)], to = chunk_blends_[size_t(end)];
-    const auto colour = [&](int x) { return colours[source[x]]; };
-    size_t i = from;
-    for (; i + 2 <= to; i += 2) {
-      const Blend& a = blends_[i];
-      const Blend& b = blends_[i + 1];
-      BlendPair(row, a, colour(a.first), colour(a.first + 1), b, colour(b.first),
-                colour(b.first + 1));
-    }
-    if (i < to) {
-      const Blend& a = blends_[i];
-      BlendPair(row, a, colour(a.first), colour(a.first + 1), a, colour(a.first),
-                colour(a.first + 1));
+    if (to == kWidth) {  // the row's last column shares no pixel
+      const Span span = spans_[kWidth - 1];
+      for (int k = 0; k < span.run; ++k) p[k] = uint32_t(_mm_cvtsi128_si32(here));
     }
     if (look_ == Look::kCrt) ApplyMask(row, chunk_start_[size_t(first)], chunk_start_[size_t(end)]);
   });

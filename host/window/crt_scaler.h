@@ -60,20 +60,15 @@ class CrtScaler {
                                 const Colours& is, bool palette_changed);
 
   // Across, each VGA column becomes `run` whole output pixels, and `step` is that plus the
-  // one it may share with the next column; each shared pixel is a blend.
+  // one it may share with the next column, a blend of the two.
   struct Span {
     uint16_t run;
     uint16_t step;
   };
-  struct Blend {
-    uint16_t at;     // output pixel
-    uint16_t first;  // the left of the two source pixels
-    // The shares of the left and the right pixel for each channel's 16-bit lane, as the
-    // blend multiplies them: four times 256 - mix, then four times mix (1..255).
-    alignas(16) std::array<uint16_t, 8> shares;
-  };
-  static void BlendPair(uint32_t* row, const Blend& a, uint32_t a_left, uint32_t a_right,
-                        const Blend& b, uint32_t b_left, uint32_t b_right);
+  // The shares of a column's colour and the next one's in the pixel they share, in the
+  // order the blend multiplies a pair of colours' 16-bit lanes: four times 256 - mix, then
+  // four times mix.
+  using Shares = std::array<uint16_t, 8>;
 
   // The CRT look: the brightness of each output row (0..256) as the scanlines leave it, and
   // the shadow mask's share of each colour across a triad of output columns.
@@ -86,7 +81,7 @@ class CrtScaler {
   std::vector<Tap> rows_;
   std::vector<uint16_t> row_levels_;  // empty for the sharp look
   std::array<Span, 320> spans_{};
-  std::vector<Blend> blends_;
+  alignas(16) std::array<Shares, 320> shares_{};
   std::vector<uint32_t> upper_, lower_;  // two VGA rows scaled across
   std::vector<uint32_t> mixed_;          // an output row on a boundary between them
   // The CRT look's dimmed copies of the upper row: three quarters and half.
@@ -101,7 +96,6 @@ class CrtScaler {
   Colours shown_colours_{};
   bool shown_valid_ = false;
   std::array<uint16_t, kChunks + 1> chunk_start_{};
-  std::array<uint16_t, kChunks + 1> chunk_blends_{};  // the chunk's first in blends_
 };
 
 }  // namespace host
