@@ -42,7 +42,7 @@ measure() {  # label, then the command
 start_xvfb() {  # WIDTHxHEIGHT
   [ -n "$xvfb" ] && { kill "$xvfb"; wait "$xvfb" 2>/dev/null || true; }
   rm -f "$scratch/display"
-  Xvfb -displayfd 3 -screen 0 "$1x24" 3>"$scratch/display" 2>/dev/null &
+  Xvfb -displayfd 3 -noreset -screen 0 "$1x24" 3>"$scratch/display" 2>/dev/null &
   xvfb=$!
   for _ in $(seq 100); do [ -s "$scratch/display" ] && break; sleep 0.1; done
   export DISPLAY=":$(cat "$scratch/display")"

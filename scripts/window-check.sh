@@ -10,7 +10,7 @@ for tool in Xvfb xdotool import; do
   command -v "$tool" >/dev/null || { echo "needs $tool: apt-get install xvfb xdotool imagemagick"; exit 2; }
 done
 display=:$((90 + RANDOM % 9))
-Xvfb "$display" -screen 0 1920x1080x24 >/dev/null 2>&1 &
+Xvfb "$display" -noreset -screen 0 1920x1080x24 >/dev/null 2>&1 &
 xvfb=$!
 trap 'kill $xvfb 2>/dev/null || true' EXIT
 sleep 1

@@ -10,8 +10,10 @@ cleanup() {
   rm -rf "$scratch"
 }
 trap cleanup EXIT
+# -noreset: by default the server starts over whenever its last client leaves, and a
+# program that connects in that moment is refused (seen on a loaded machine between runs).
 start_display() {  # WIDTHxHEIGHT
-  Xvfb -displayfd 3 -screen 0 "$1x24" 3>"$scratch/display" 2>/dev/null &
+  Xvfb -displayfd 3 -noreset -screen 0 "$1x24" 3>"$scratch/display" 2>/dev/null &
   xvfb_pid=$!
   for _ in $(seq 300); do [ -s "$scratch/display" ] && break; sleep 0.1; done
   [ -s "$scratch/display" ] || { echo "Xvfb gave no display within 30 s"; exit 1; }
