@@ -42,8 +42,10 @@ void DimRow(uint32_t* dst, const uint32_t* src, int w, uint16_t level) {
   }
 }
 
-// Asks for a cache line ahead of its use. An asm statement, because the compiler may take a
-// loop of nothing but prefetch builtins for one that does nothing, and drop it.
+// Asks for a cache line ahead of its use, into the second-level cache (in the window it
+// measured the same as the first level, which is left to the rows being made). An asm
+// statement, because the compiler may take a loop of nothing but prefetch builtins for one
+// that does nothing, and drop it.
 void PrefetchLine(const char* at) { asm volatile("prefetcht1 %0" : : "m"(*at)); }
 
 // Calls f(first, end) for each run of set bits [first, end) in `bits`, lowest first.
