@@ -23,17 +23,13 @@ void SaveScreenshot(const pc::Machine& machine, bool large) {
   }
 }
 
-// The window's size and fullscreen state for the next run, when the file may be rewritten.
-void Remember(const std::filesystem::path& path, const app::LoadedSettings& loaded,
-              const host::RealTimeResult& result) {
-  if (path.empty() || !loaded.rewritable || result.window_w <= 0) return;  // no window
-  app::Settings now = loaded.settings;
-  now.fullscreen = result.fullscreen;
-  if (result.resized) now.window = {result.window_w, result.window_h};
-  if (now == loaded.settings) return;
-  std::string text = app::WithValue(loaded.text, "fullscreen", now.fullscreen ? "yes" : "no");
-  text = app::WithValue(text, "window", app::WindowSizeText(now.window));
-  if (const std::string error = app::SaveSettingsText(path, text); !error.empty())
+// The window's size (when the user changed it) and the fullscreen state, for the next run.
+void Remember(const std::filesystem::path& path, const host::RealTimeResult& result) {
+  if (path.empty() || result.window_w <= 0) return;  // no window
+  app::RememberedWindow remembered;
+  remembered.fullscreen = result.fullscreen;
+  if (result.resized) remembered.size = app::WindowSize{result.window_w, result.window_h};
+  if (const std::string error = app::RememberWindow(path, remembered); !error.empty())
     std::fprintf(stderr, "korchid: cannot remember the window in the settings file %s\n",
                  error.c_str());
 }
@@ -66,6 +62,6 @@ int main(int argc, char** argv) {
   options.icon_size = kWindowIconSize;
   options.on_screenshot = &SaveScreenshot;
   const host::RealTimeResult result = host::RunRealTimeSession(&RunIntro, options);
-  Remember(path, loaded, result);
+  Remember(path, result);
   return result.status;
 }

@@ -1,20 +1,17 @@
 #include "app/settings_file.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
-#include <fstream>
-#include <sstream>
 #include <system_error>
+
+#include "host/files/input_file.h"
+#include "host/files/output_file.h"
 
 namespace app {
 namespace {
 
-constexpr size_t kMostBytes = 64 * 1024;  // a settings file is a few hundred bytes
-constexpr size_t kMostShown = 40;         // characters of a value quoted in a warning
+constexpr size_t kMostShown = 40;  // characters of a value quoted in a warning
+// A UTF-8 byte order mark, which some editors put at the start of a text file.
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 std::string_view Trim(std::string_view text) {
   const size_t first = text.find_first_not_of(" \t\r");
@@ -40,7 +37,10 @@ std::string Shown(std::string_view value) {
   return out + "\"";
 }
 
-std::string SystemMessage(int error) { return std::generic_category().message(error); }
+// The text after a byte order mark, if it starts with one.
+std::string_view WithoutByteOrderMark(std::string_view text) {
+  return text.starts_with(kByteOrderMark) ? text.substr(kByteOrderMark.size()) : text;
+}
 
 // The key of a "key = value" line, or empty for a comment, a blank or another line.
 std::string_view KeyOfLine(std::string_view line) {
@@ -53,6 +53,7 @@ std::string_view KeyOfLine(std::string_view line) {
 }  // namespace
 
 ReadResult ReadSettingsText(std::string_view text, const std::string& file_name) {
+  text = WithoutByteOrderMark(text);
   ReadResult result;
   const Settings defaults;
   size_t number = 0;
@@ -96,25 +97,28 @@ std::string DocumentedSettingsText(const Settings& settings) {
 }
 
 std::string WithValue(std::string_view text, std::string_view key, const std::string& value) {
-  std::string out;
-  bool replaced = false;
-  for (size_t begin = 0; begin < text.size();) {
+  const size_t body = text.size() - WithoutByteOrderMark(text).size();
+  // The last line of the key: the one whose value counts.
+  size_t found = text.npos, found_end = text.npos;
+  for (size_t begin = body; begin < text.size();) {
     const size_t end = std::min(text.find('\n', begin), text.size());
-    const std::string_view line = text.substr(begin, end - begin);
-    if (!replaced && KeyOfLine(line) == key) {
-      out.append(key).append(" = ").append(value);
-      replaced = true;
-    } else {
-      out.append(line);
+    if (KeyOfLine(text.substr(begin, end - begin)) == key) {
+      found = begin;
+      found_end = end;
     }
-    if (end < text.size()) out += '\n';
     begin = end + 1;
   }
-  if (!replaced) {
-    if (!out.empty() && out.back() != '\n') out += '\n';
-    out.append(key).append(" = ").append(value).append("\n");
+  const std::string line = std::string(key).append(" = ").append(value);
+  std::string out(text);
+  if (found != text.npos) {
+    const bool carriage_return = found_end > found && text[found_end - 1] == '\r';
+    return out.replace(found, found_end - found, line + (carriage_return ? "\r" : ""));
   }
-  return out;
+  const size_t first_break = text.find('\n');
+  const bool crlf = first_break != text.npos && first_break > 0 && text[first_break - 1] == '\r';
+  const std::string line_end = crlf ? "\r\n" : "\n";
+  if (out.size() > body && out.back() != '\n') out += line_end;
+  return out.append(line).append(line_end);
 }
 
 std::filesystem::path SettingsPath() {
@@ -131,41 +135,24 @@ std::filesystem::path SettingsPath() {
   return base / "korchid" / "korchid.conf";
 }
 
-LoadedSettings LoadSettings(const std::filesystem::path& path) {
+LoadedSettings ReadSettingsFile(const std::filesystem::path& path) {
   LoadedSettings loaded;
   const std::string name = path.string();
   std::error_code error;
   const auto status = std::filesystem::status(path, error);
-  if (status.type() == std::filesystem::file_type::not_found) {
-    loaded.text = DocumentedSettingsText(loaded.settings);
-    std::filesystem::create_directories(path.parent_path(), error);
-    const std::string failed =
-        error ? name + ": " + error.message() : SaveSettingsText(path, loaded.text);
-    if (!failed.empty()) {
-      loaded.warnings.push_back("cannot write the settings file " + failed);
-    } else {
-      loaded.rewritable = true;
-    }
-    return loaded;
-  }
+  if (status.type() == std::filesystem::file_type::not_found) return loaded;
+  loaded.found = true;
   if (status.type() != std::filesystem::file_type::regular) {
     loaded.warnings.push_back(name + ": not a regular file; using the defaults");
     return loaded;
   }
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream text;
-  if (!file || !(text << file.rdbuf()) || file.bad()) {
-    if (std::filesystem::file_size(path, error) == 0 && !error) return loaded;  // empty file
-    loaded.warnings.push_back(name + ": cannot read it (" + SystemMessage(errno) +
-                              "); using the defaults");
+  // At most the limit is read: a huge or sparse file is refused by its size alone.
+  const host::InputFile input = host::ReadInputFile(name, kMostSettingsBytes, "a settings file");
+  if (!input.error.empty()) {
+    loaded.warnings.push_back(input.error + "; using the defaults");
     return loaded;
   }
-  loaded.text = text.str();
-  if (loaded.text.size() > kMostBytes) {
-    loaded.warnings.push_back(name +
-                              ": larger than 64 KiB, not a settings file; using the defaults");
-    return loaded;
-  }
+  loaded.text.assign(input.bytes.begin(), input.bytes.end());
   ReadResult read = ReadSettingsText(loaded.text, name);
   loaded.settings = read.settings;
   loaded.warnings = std::move(read.warnings);
@@ -173,39 +160,38 @@ LoadedSettings LoadSettings(const std::filesystem::path& path) {
   return loaded;
 }
 
-std::string SaveSettingsText(const std::filesystem::path& path, const std::string& text) {
+LoadedSettings LoadSettings(const std::filesystem::path& path) {
+  LoadedSettings loaded = ReadSettingsFile(path);
+  if (loaded.found) return loaded;
+  loaded.text = DocumentedSettingsText(loaded.settings);
   std::error_code error;
-  std::filesystem::path target = path;
-  if (std::filesystem::is_symlink(path, error))
-    target = std::filesystem::weakly_canonical(path, error);
-  std::string temporary_name = ".";
-  temporary_name.append(target.filename().string()).append(".");
-  temporary_name.append(std::to_string(getpid())).append(".tmp");
-  const std::filesystem::path temporary = target.parent_path() / temporary_name;
-  const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  if (fd < 0) return temporary.string() + ": " + SystemMessage(errno);
-  size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += size_t(n);
+  std::filesystem::create_directories(path.parent_path(), error);
+  const std::string failed =
+      error ? path.string() + ": " + error.message() : SaveSettingsText(path, loaded.text);
+  if (!failed.empty()) {
+    loaded.warnings.push_back("cannot write the settings file " + failed);
+  } else {
+    loaded.found = loaded.rewritable = true;
   }
-  const int write_error = done == text.size() ? 0 : errno;
-  const bool synced = write_error == 0 && fsync(fd) == 0;
-  const int sync_error = synced ? 0 : errno;
-  if (close(fd) != 0 || write_error != 0 || !synced) {
-    const int reason = write_error != 0 ? write_error : sync_error != 0 ? sync_error : errno;
-    std::filesystem::remove(temporary, error);
-    return temporary.string() + ": " + SystemMessage(reason);
-  }
-  std::filesystem::rename(temporary, target, error);
-  if (error) {
-    std::string message = target.string() + ": " + error.message();
-    std::filesystem::remove(temporary, error);
-    return message;
-  }
-  return {};
+  return loaded;
+}
+
+std::string SaveSettingsText(const std::filesystem::path& path, const std::string& text) {
+  host::OutputFile file;
+  if (std::string error = file.Open(path.string()); !error.empty()) return error;
+  if (std::string error = file.Write(text.data(), text.size()); !error.empty()) return error;
+  return file.Commit();
+}
+
+std::string RememberWindow(const std::filesystem::path& path, const RememberedWindow& remembered) {
+  const LoadedSettings now = ReadSettingsFile(path);
+  if (!now.found || !now.rewritable) return {};
+  std::string text = now.text;
+  if (now.settings.fullscreen != remembered.fullscreen)
+    text = WithValue(text, "fullscreen", remembered.fullscreen ? "yes" : "no");
+  if (remembered.size && *remembered.size != now.settings.window)
+    text = WithValue(text, "window", WindowSizeText(*remembered.size));
+  return text == now.text ? std::string() : SaveSettingsText(path, text);
 }
 
 }  // namespace app

@@ -3,6 +3,7 @@
 // the command line wins over the file.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -131,6 +132,111 @@ TEST(SettingsFile, AFileWithAWrongLineIsNeverRewritten) {
     std::filesystem::permissions(folder.path(), std::filesystem::perms::owner_all);
     EXPECT_EQ(ReadFile(path), text);
   }
+}
+
+// At exit korchid writes what it remembers into the file as it is then: whatever the user
+// wrote there while it ran stays, byte for byte, and only the remembered keys' lines change.
+TEST(SettingsFile, RememberingChangesOnlyItsOwnLinesOfTheFileAsItIsAtExit) {
+  struct Case {
+    const char* what;
+    std::string at_exit;  // the file when korchid ends
+    app::RememberedWindow remembered;
+    std::string after;
+  };
+  const app::WindowSize resized{800, 600};
+  const std::vector<Case> cases = {
+      {"edited while korchid ran",
+       "# mine\nvolume = 30\nlook = crt\n\n  window = auto\n",
+       {true, resized},
+       "# mine\nvolume = 30\nlook = crt\n\nwindow = 800x600\nfullscreen = yes\n"},
+      {"two window lines: the later one counts",
+       "window = 640x480\nwindow = 1024x768\n",
+       {false, resized},
+       "window = 640x480\nwindow = 800x600\n"},
+      {"CRLF line ends",
+       "volume = 50\r\nwindow = auto\r\n",
+       {true, resized},
+       "volume = 50\r\nwindow = 800x600\r\nfullscreen = yes\r\n"},
+      {"a byte order mark",
+       "\xEF\xBB\xBFwindow = auto\nmute = yes",
+       {false, resized},
+       "\xEF\xBB\xBFwindow = 800x600\nmute = yes"},
+      {"not resized: the size the user wrote",
+       "window = 1024x768\nfullscreen = no\n",
+       {true, std::nullopt},
+       "window = 1024x768\nfullscreen = yes\n"},
+      {"already so",
+       "# as it was\r\nfullscreen = yes\nwindow = 800x600\n",
+       {true, resized},
+       "# as it was\r\nfullscreen = yes\nwindow = 800x600\n"},
+      {"a wrong line", "volume = loud\n", {true, resized}, "volume = loud\n"},
+      {"emptied", "", {false, resized}, "window = 800x600\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Folder folder;
+    const auto path = folder.path() / "korchid.conf";
+    ASSERT_TRUE(app::LoadSettings(path).rewritable);  // the first run's file, then the user's
+    std::ofstream(path, std::ios::binary) << c.at_exit;
+    EXPECT_EQ(app::RememberWindow(path, c.remembered), "");
+    EXPECT_EQ(ReadFile(path), c.after);
+  }
+  // A file removed while korchid ran stays removed.
+  Folder folder;
+  const auto path = folder.path() / "korchid.conf";
+  EXPECT_EQ(app::RememberWindow(path, {true, resized}), "");
+  EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+// Written back, the file keeps its mode, a link stays a link (a dangling one gets its
+// target), and a failure names the settings file, not a temporary.
+TEST(SettingsFile, WritingBackKeepsTheModeFollowsLinksAndNamesTheFile) {
+  Folder folder;
+  const auto path = folder.path() / "korchid.conf";
+  std::ofstream(path) << "window = auto\n";
+  ASSERT_EQ(chmod(path.c_str(), 0600), 0);
+  ASSERT_EQ(app::RememberWindow(path, {false, app::WindowSize{800, 600}}), "");
+  EXPECT_EQ(ReadFile(path), "window = 800x600\n");
+  EXPECT_EQ(std::filesystem::status(path).permissions(), std::filesystem::perms(0600));
+
+  const auto dangling = folder.path() / "dangling.conf";
+  std::filesystem::create_symlink("kept/target.conf", dangling);
+  std::filesystem::create_directory(folder.path() / "kept");
+  ASSERT_EQ(app::LoadSettings(dangling).warnings, std::vector<std::string>{});
+  EXPECT_TRUE(std::filesystem::is_symlink(dangling));
+  ASSERT_EQ(app::RememberWindow(dangling, {true, std::nullopt}), "");
+  EXPECT_TRUE(std::filesystem::is_symlink(dangling));
+  EXPECT_EQ(app::ReadSettingsFile(folder.path() / "kept/target.conf").settings.fullscreen, true);
+
+  std::ofstream(folder.path() / "plain") << "a file, not a folder";
+  const auto beneath_a_file = folder.path() / "plain" / "korchid.conf";
+  const std::string error = app::SaveSettingsText(beneath_a_file, "mute = yes\n");
+  EXPECT_EQ(error.rfind(beneath_a_file.string() + ": ", 0), 0u) << error;
+  EXPECT_EQ(error.find(".tmp"), std::string::npos) << error;
+  EXPECT_EQ(error.find(".part"), std::string::npos) << error;
+}
+
+// A settings file is read only up to its limit: a huge or sparse one is refused by its size,
+// with one warning and without reading it; it is never rewritten.
+TEST(SettingsFile, AFileLargerThanTheLimitIsRefusedWithoutReadingIt) {
+  Folder folder;
+  const auto path = folder.path() / "korchid.conf";
+  for (const uintmax_t size : {uintmax_t(app::kMostSettingsBytes) + 1, uintmax_t(16) << 30}) {
+    SCOPED_TRACE(size);
+    std::ofstream(path) << "volume = 5\n";
+    std::filesystem::resize_file(path, size);  // sparse: no disk space, only a size
+    const app::LoadedSettings loaded = app::LoadSettings(path);
+    ASSERT_EQ(loaded.warnings.size(), 1u);
+    EXPECT_EQ(loaded.warnings[0], path.string() +
+                                      ": larger than 64 KB, too large for a settings file; "
+                                      "using the defaults");
+    EXPECT_EQ(loaded.settings, app::Settings{});
+    EXPECT_EQ(app::RememberWindow(path, {true, app::WindowSize{800, 600}}), "");
+    EXPECT_EQ(std::filesystem::file_size(path), size);
+  }
+  // At the limit it is read.
+  std::ofstream(path) << "volume = 5\n" << std::string(app::kMostSettingsBytes - 11, '#');
+  EXPECT_EQ(app::LoadSettings(path).settings.volume, 5);
 }
 
 // The environment is read and set from this one thread only.

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # End to end on a virtual X display: the first run writes the settings file; the window's
 # size and the fullscreen state are remembered for the next run; the command line wins over
-# the file; a wrong line gets one warning, its default, and the file stays as it was.
+# the file; a wrong line gets one warning, its default, and the file stays as it was; what
+# the user writes into the file while korchid runs stays.
 set -u
 korchid="$1"
 source "$(dirname "$0")/xvfb_session.sh"
@@ -16,9 +17,16 @@ window=$(wait_for_window) || no_window
 [ "$(geometry)" = 640x480 ] || { echo "--window 640x480 gave $(geometry)"; exit 1; }
 grep -q "^# Allowed: a whole number from 0 to 100.$" "$conf" || { echo "no documented file"; cat "$conf"; exit 1; }
 xdotool windowsize "$window" 800 600
+# The user edits the file meanwhile: a comment and a volume.
+sed -i 's/^volume = 100$/volume = 40/' "$conf"
+printf '# written while korchid ran\n' >>"$conf"
+cp "$conf" "$scratch/edited"
 sleep 1
 end_with TERM 143
 grep -qx "window = 800x600" "$conf" || { echo "size not remembered"; cat "$conf"; exit 1; }
+diff "$scratch/edited" "$conf" | grep '^[<>]' | sort >"$scratch/changed"
+printf '< window = auto\n> window = 800x600\n' | cmp -s - "$scratch/changed" ||
+  { echo "the edits made while korchid ran were not kept:"; diff "$scratch/edited" "$conf"; exit 1; }
 
 # Second run: the remembered size; F11, then Esc: fullscreen is remembered.
 "$korchid" 2>"$scratch/err" &
