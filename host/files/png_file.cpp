@@ -101,8 +101,8 @@ std::string WriteIndexedPng(const std::string& path, const uint8_t* pixels, cons
   return WriteBytes(path, bytes);
 }
 
-std::string WriteTrueColourPng(const std::string& path, const uint32_t* argb, int w, int h,
-                               bool alpha) {
+std::string EncodeTrueColourPng(const uint32_t* argb, int w, int h, bool alpha,
+                                std::vector<uint8_t>& png_bytes) {
   const size_t channels = alpha ? 4 : 3;
   std::vector<uint8_t> pixels(size_t(w) * size_t(h) * channels);
   for (size_t i = 0; i < size_t(w) * size_t(h); ++i) {
@@ -116,8 +116,13 @@ std::string WriteTrueColourPng(const std::string& path, const uint32_t* argb, in
   for (size_t y = 0; y < rows.size(); ++y) rows[y] = &pixels[y * size_t(w) * channels];
   const PngLayout layout{
       uint32_t(w), uint32_t(h), alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, nullptr, {}};
+  return EncodePng(layout, rows.data(), png_bytes);
+}
+
+std::string WriteTrueColourPng(const std::string& path, const uint32_t* argb, int w, int h,
+                               bool alpha) {
   std::vector<uint8_t> bytes;
-  if (std::string error = EncodePng(layout, rows.data(), bytes); !error.empty()) {
+  if (std::string error = EncodeTrueColourPng(argb, w, h, alpha, bytes); !error.empty()) {
     return path + ": " + error;
   }
   return WriteBytes(path, bytes);

@@ -1,10 +1,17 @@
 #include "host/files/screenshot_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <system_error>
 #include <vector>
 
 #include "host/files/indexed_png.h"
+#include "host/files/output_file.h"
 #include "host/files/true_colour_png.h"
+#include "host/program/messages.h"
 #include "host/window/crt_scaler.h"
 
 namespace host {
@@ -12,20 +19,22 @@ namespace {
 
 constexpr std::string_view kPrefix = "korchid-";
 constexpr std::string_view kSuffix = ".png";
+constexpr size_t kLeastDigits = 4;
+constexpr size_t kMostDigits = 9;
 constexpr uint8_t kGraphicsMode = 0x13;
 // Five pixels across and six down for every VGA pixel: whole pixels, and 4:3.
 constexpr int kLargeWidth = 1600;
 constexpr int kLargeHeight = 1200;
 
-std::string WriteScreenshot(const std::string& path, const pc::Machine& machine,
-                            ScreenshotKind kind) {
+std::string EncodeScreenshot(const pc::Machine& machine, ScreenshotKind kind,
+                             std::vector<uint8_t>& png) {
   if (kind == ScreenshotKind::kIndexed)
-    return WriteIndexedPng(path, machine.screen(), machine.dac(), kVgaPixelAspect);
+    return EncodeIndexedPng(machine.screen(), machine.dac(), png, kVgaPixelAspect);
   std::vector<uint32_t> pixels(size_t(kLargeWidth) * kLargeHeight);
   CrtScaler scaler;
   scaler.Scale(machine.screen(), machine.dac(), pixels.data(), kLargeWidth, kLargeHeight,
                kLargeWidth * 4);
-  return WriteTrueColourPng(path, pixels.data(), kLargeWidth, kLargeHeight, false);
+  return EncodeTrueColourPng(pixels.data(), kLargeWidth, kLargeHeight, false, png);
 }
 
 // The number in "korchid-<digits>.png", or 0 for any other name.
@@ -36,32 +45,79 @@ long ScreenshotNumber(const std::string& name) {
   }
   const std::string digits =
       name.substr(kPrefix.size(), name.size() - kPrefix.size() - kSuffix.size());
-  if (digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos) return 0;
+  if (digits.size() > kMostDigits || digits.find_first_not_of("0123456789") != std::string::npos)
+    return 0;
   return std::stol(digits);
 }
 
-}  // namespace
+std::string ScreenshotName(long number) {
+  std::string digits = std::to_string(number);
+  if (digits.size() < kLeastDigits) digits.insert(0, kLeastDigits - digits.size(), '0');
+  return std::string(kPrefix).append(digits).append(kSuffix);
+}
 
-std::string NextScreenshotName(const std::filesystem::path& folder) {
+// One after the highest number the folder lists; 1 when it lists none, or cannot be read.
+long FirstNumber(const std::filesystem::path& folder) {
   long highest = 0;
   std::error_code error;
   for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
     highest = std::max(highest, ScreenshotNumber(entry.path().filename().string()));
   }
-  std::string number = std::to_string(highest + 1);
-  if (number.size() < 4) number.insert(0, 4 - number.size(), '0');
-  return std::string(kPrefix).append(number).append(kSuffix);
+  return highest + 1;
+}
+
+enum class Creation { kSaved, kNameTaken, kFailed };
+
+// Creates the file only if nothing has its name, and writes the picture to the disk; on a
+// failure the file goes again (when it is still the one made here) and *error says why.
+Creation CreateWhole(const std::filesystem::path& path, const std::vector<uint8_t>& png,
+                     std::string* error) {
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+  if (fd < 0 && errno == EEXIST) return Creation::kNameTaken;
+  if (fd < 0) {
+    *error = path.string() + ": " + SystemError(errno);
+    return Creation::kFailed;
+  }
+  struct stat made = {};
+  fstat(fd, &made);
+  // A file system that cannot sync (EINVAL) has still taken the writes.
+  const bool written = WriteAll(fd, png.data(), png.size()) && (fsync(fd) == 0 || errno == EINVAL);
+  const int write_error = errno;
+  const bool closed = close(fd) == 0;
+  if (written && closed) return Creation::kSaved;
+  *error = path.string() + ": " + SystemError(written ? errno : write_error);
+  struct stat now = {};
+  if (lstat(path.c_str(), &now) == 0 && now.st_dev == made.st_dev && now.st_ino == made.st_ino)
+    unlink(path.c_str());
+  return Creation::kFailed;
+}
+
+}  // namespace
+
+std::string NextScreenshotName(const std::filesystem::path& folder) {
+  return ScreenshotName(FirstNumber(folder));
 }
 
 SavedScreenshot SaveScreenshot(const pc::Machine& machine, const std::filesystem::path& folder,
                                ScreenshotKind kind) {
   if (machine.video_mode() != kGraphicsMode) return {{}, "the screen is not in the graphics mode"};
-  const std::filesystem::path path = folder / NextScreenshotName(folder);
-  // Written under a temporary name first, so that a half-written picture never bears the name.
-  if (std::string error = WriteScreenshot(path.string(), machine, kind); !error.empty()) {
-    return {{}, error};
+  std::vector<uint8_t> png;
+  if (std::string error = EncodeScreenshot(machine, kind, png); !error.empty()) return {{}, error};
+  std::string error;
+  for (long number = FirstNumber(folder); number <= kLastScreenshotNumber; ++number) {
+    const std::filesystem::path path = folder / ScreenshotName(number);
+    switch (CreateWhole(path, png, &error)) {
+      case Creation::kSaved:
+        return {path, {}};
+      case Creation::kFailed:
+        return {{}, error};
+      case Creation::kNameTaken:
+        break;
+    }
   }
-  return {path, {}};
+  return {{},
+          "no number is left after " + ScreenshotName(kLastScreenshotNumber) +
+              " (move the screenshots elsewhere)"};
 }
 
 }  // namespace host

@@ -3,8 +3,14 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace host {
+
+// Encodes w x h ARGB pixels (row after row, no gaps) as an 8-bit RGB PNG, or RGBA when alpha
+// is true, into png_bytes. Returns an empty string on success, else what went wrong.
+std::string EncodeTrueColourPng(const uint32_t* argb, int w, int h, bool alpha,
+                                std::vector<uint8_t>& png_bytes);
 
 // Writes w x h ARGB pixels (row after row, no gaps) as an 8-bit RGB PNG, or RGBA when alpha
 // is true. Returns an empty string on success, else what went wrong.
