@@ -1,11 +1,13 @@
 // build/korchid-capture on the real intro: what it writes, and what it refuses.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -358,6 +360,46 @@ TEST(CaptureCommand, VideoShowsEveryRefreshAtTheVgaRateWithTheSound) {
     return std::stod(stream.substr(stream.find("duration=") + 9));
   };
   EXPECT_NEAR(seconds(video), seconds(audio), 0.03) << video << audio;
+}
+
+// The video's scratch files are made in a private folder of their own: whatever stands at a
+// name beside the video (a link to a device, a FIFO, a folder) is not written to, the capture
+// works, and no scratch file is left.
+TEST(CaptureCommand, TheVideosScratchFilesTouchNothingBesideIt) {
+  if (VideoEncoder::FindFfmpeg().empty()) GTEST_SKIP() << "ffmpeg is not installed";
+  namespace fs = std::filesystem;
+  struct Planted {
+    const char* what;
+    std::function<void(const fs::path&)> plant;
+    std::function<bool(const fs::path&)> untouched;
+  };
+  const Planted planted[] = {
+      {"a link to a device", [](const fs::path& at) { fs::create_symlink("/dev/full", at); },
+       [](const fs::path& at) { return fs::read_symlink(at) == "/dev/full"; }},
+      {"a FIFO", [](const fs::path& at) { mkfifo(at.c_str(), 0600); },
+       [](const fs::path& at) { return fs::is_fifo(fs::symlink_status(at)); }},
+      {"a folder", [](const fs::path& at) { fs::create_directory(at); },
+       [](const fs::path& at) { return fs::is_directory(at) && fs::is_empty(at); }},
+  };
+  // The names of the scratch files beside the video, as earlier versions made them.
+  const char* const names[] = {"v.mp4.sound.wav", "v.mp4.pictures.mp4", "v.mp4.muxed.mp4"};
+  for (const Planted& p : planted) {
+    SCOPED_TRACE(p.what);
+    ScratchFolder folder;
+    for (const char* name : names) p.plant(folder / name);
+    // A capture that hangs on a FIFO is stopped, and fails.
+    const auto result = test_support::RunCommand(
+        {KORCHID_CAPTURE_PATH, "--frames", "3", "--video", "v.mp4", "--quiet"},
+        {.folder = folder.path(), .time_limit_seconds = 120});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    for (const char* name : names) EXPECT_TRUE(p.untouched(folder / name)) << name;
+    EXPECT_EQ(folder.Files(), (std::set<std::string>{"v.mp4", "v.mp4.muxed.mp4",
+                                                     "v.mp4.pictures.mp4", "v.mp4.sound.wav"}));
+    std::error_code missing;
+    EXPECT_GT(fs::file_size(folder / "v.mp4", missing), 0u);
+    EXPECT_FALSE(missing);
+  }
 }
 
 }  // namespace

@@ -42,10 +42,13 @@ void WriteText(const fs::path& path, const std::string& text) {
 
 bool WaitForFile(const fs::path& folder, const std::string& part, uintmax_t bytes) {
   for (int i = 0; i < 6000; ++i) {
-    for (const auto& entry : fs::directory_iterator(folder)) {
-      std::error_code gone;  // the file may go between the listing and the look at it
-      if (entry.path().filename().string().find(part) != std::string::npos &&
-          fs::file_size(entry.path(), gone) >= bytes && !gone) {
+    // Files and folders may come and go during the walk: each error ends it for this turn.
+    std::error_code changed;
+    for (fs::recursive_directory_iterator entry(folder, changed), end; !changed && entry != end;
+         entry.increment(changed)) {
+      std::error_code gone;
+      if (entry->path().filename().string().find(part) != std::string::npos &&
+          fs::file_size(entry->path(), gone) >= bytes && !gone) {
         return true;
       }
     }

@@ -31,8 +31,8 @@ std::vector<uint8_t> ReadBytes(const std::filesystem::path& path);
 std::string ReadText(const std::filesystem::path& path);
 void WriteText(const std::filesystem::path& path, const std::string& text);
 
-// Waits until a file whose name contains `part` is in the folder with at least `bytes`
-// in it (at most a minute); true when one came.
+// Waits until a file whose name contains `part` is in the folder (or a folder in it) with at least
+// `bytes` in it (at most a minute); true when one came.
 bool WaitForFile(const std::filesystem::path& folder, const std::string& part, uintmax_t bytes = 0);
 
 }  // namespace test_support

@@ -269,8 +269,8 @@ TEST(OutputFiles, ASignalToTheCapturesGroupGivesItsStatus) {
           {KORCHID_CAPTURE, "--frames", "100000", video ? "--video" : "--wav", "out"},
           {.folder = scratch.path(), .own_process_group = true});
       // Under way: the show has made sound (with video, ffmpeg has been fed pictures).
-      ASSERT_TRUE(WaitForFile(scratch.path(), video ? ".out.sound.wav.korchid-" : ".out.korchid-",
-                              128 * 1024));
+      ASSERT_TRUE(
+          WaitForFile(scratch.path(), video ? ".sound.wav.korchid-" : ".out.korchid-", 128 * 1024));
       kill(-started.pid(), signal);
       const CommandRun run = started.Wait();
       EXPECT_EQ(run.status, 128 + signal) << run.err;

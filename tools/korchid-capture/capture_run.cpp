@@ -14,6 +14,7 @@
 #include "host/sound/sound_file.h"
 #include "host/sound/vgm_writer.h"
 #include "pc/timing.h"
+#include "tools/korchid-capture/scratch_folder.h"
 #include "tools/korchid-capture/video_encoder.h"
 
 namespace capture {
@@ -27,6 +28,12 @@ struct CaptureFailure {
   std::string message;
   ExitStatus status = kFailed;
 };
+
+// The video's scratch files: its pictures, and a video for a device, which gets a copy.
+// (Its sound is an output file of its own in the scratch folder, until ffmpeg has read it.)
+constexpr const char* kScratchPictures = "pictures.mp4";
+constexpr const char* kScratchVideo = "video.mp4";
+constexpr const char* kScratchSound = "sound.wav";
 
 // The memory files of a frame, after frame-F.
 constexpr const char* kMemorySuffixes[] = {".height", ".back", ".screen", ".atlas", ".dac"};
@@ -148,16 +155,23 @@ class Capture {
     if (!o_.vgm_path.empty()) Check(vgm_out_.Open(o_.vgm_path, true));
     if (o_.video_path.empty()) return;
     Check(video_out_.Open(o_.video_path));
-    // ffmpeg takes the sound from a WAV file of the card's output at the AAC track's rate.
-    Check(video_sound_.Open(o_.video_path + ".sound.wav"));
-    Check(pictures_.Open(o_.video_path + ".pictures.mp4"));
+    // The scratch files go into a private folder beside the video (for a device, into the
+    // folder for temporary files): nothing anyone put at a name there is written to.
+    {
+      const SignalsHeld held;
+      if (std::string error = scratch_.Make(ScratchParent()); !error.empty())
+        throw CaptureFailure{o_.video_path + ": " + error};
+      // ffmpeg takes the sound from a WAV file of the card's output at the AAC track's rate.
+      Check(ScratchError(video_sound_.Open((scratch_ / kScratchSound).string())));
+      scratch_.RemoveOnSignal({kScratchPictures, kScratchVideo});
+    }
     video_.emplace(VideoEncoder::FindFfmpeg());
-    Check(video_->Start(pictures_.temporary()));
+    Check(video_->Start(scratch_ / kScratchPictures));
   }
 
   void OnAudio(const int16_t* samples, size_t count) {
     if (!o_.wav_path.empty()) Check(wav_.Write(samples, count));
-    if (video_) Check(video_sound_.Write(samples, count));
+    if (video_) Check(ScratchError(video_sound_.Write(samples, count)));
   }
 
   void OnChipWrite(int64_t clock, uint8_t reg, uint8_t value) { vgm_.Write(clock, reg, value); }
@@ -187,7 +201,7 @@ class Capture {
       Check(vgm_out_.Write(vgm.data(), vgm.size()));
     }
     if (video_) {
-      Check(video_sound_.Finish());
+      Check(ScratchError(video_sound_.Finish()));
       const fs::path sound = video_sound_.wav().file().temporary();
       const int64_t first_chip_sample =
           pc::timing::RetraceStart(first_video_retrace_) / pc::timing::kTimerClocksPerSample;
@@ -196,10 +210,8 @@ class Capture {
       if (!video_out_.temporary().empty()) {
         Check(video_->Finish(sound, first_sample, video_out_.temporary()));
       } else {  // a device: the video is made in a scratch file, then copied there
-        host::OutputFile muxed;
-        Check(muxed.Open(o_.video_path + ".muxed.mp4"));
-        Check(video_->Finish(sound, first_sample, muxed.temporary()));
-        CopyInto(muxed.temporary(), video_out_);
+        Check(video_->Finish(sound, first_sample, scratch_ / kScratchVideo));
+        CopyInto(scratch_ / kScratchVideo, video_out_);
       }
     }
     files_written_ = staged_.size() + (o_.wav_path.empty() ? 0 : 1) +
@@ -213,6 +225,22 @@ class Capture {
   size_t files_written() const { return files_written_; }
 
  private:
+  std::filesystem::path ScratchParent() const {
+    if (!video_out_.temporary().empty()) return video_out_.temporary().parent_path();
+    std::error_code error;
+    const fs::path temporary = fs::temp_directory_path(error);
+    return error ? fs::path("/tmp") : temporary;
+  }
+
+  // A failure of the video's scratch sound, said of the video.
+  std::string ScratchError(const std::string& error) const {
+    if (error.empty()) return error;
+    const std::string named = (scratch_ / kScratchSound).string() + ": ";
+    const std::string reason = error.starts_with(named) ? error.substr(named.size()) : error;
+    return o_.video_path + ": " + reason + " (in its scratch files in " +
+           scratch_.path().parent_path().string() + ")";
+  }
+
   void Stage(const std::string& name, const uint8_t* data, size_t size) {
     std::string error;
     host::OutputFile& file = staged_.Add((o_.out_dir / name).string(), &error);
@@ -234,10 +262,10 @@ class Capture {
   host::OutputSet staged_;  // the pictures and memory files
   host::Progress progress_;
   host::SoundFile wav_;
+  ScratchFolder scratch_;        // goes after the files in it and the encoder writing there
   host::SoundFile video_sound_;  // the video's sound, at the AAC track's rate
   host::VgmWriter vgm_;
   host::OutputFile vgm_out_;
-  host::OutputFile pictures_;  // the video's pictures, before the sound joins them
   host::OutputFile video_out_;
   std::optional<VideoEncoder> video_;
   std::vector<uint8_t> png_bytes_;
