@@ -9,7 +9,6 @@ namespace {
 
 using namespace module_layout;
 
-constexpr size_t kMaxLength = 65535;  // StartMusic takes the length as a 16-bit number
 constexpr uint16_t kHeaderLength = kTrackTable;
 
 class Checker {
@@ -46,7 +45,7 @@ class Checker {
 };
 
 bool Checker::CheckHeader() {
-  if (size_ > kMaxLength) return Refuse(kMaxLength, "module length above 65,535 bytes");
+  if (size_ > kMostModuleBytes) return Refuse(kMostModuleBytes, "module length above 65,535 bytes");
   if (!Need(0, kHeaderLength, "the header (instruments, song length, order list)")) return false;
   if (module_[kPatternCountField] == 255)
     return Refuse(kPatternCountField, "pattern count field 255 (at most 254: 255 patterns)");

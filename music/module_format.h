@@ -2,6 +2,7 @@
 // the module's first byte; 16-bit values are little-endian.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace module_layout {
@@ -21,6 +22,7 @@ constexpr uint8_t kChannels = 9;
 constexpr uint8_t kRowsPerPattern = 64;
 constexpr uint8_t kSkipBit = 0x80;  // a stream byte with this bit set is a skip
 constexpr uint8_t kLastNote = 12;
+constexpr size_t kMostModuleBytes = 65535;  // StartMusic takes the length as a 16-bit number
 
 // Offsets wrap at 16 bits, as every offset into the module copy does.
 inline uint16_t ReadWord(const uint8_t* module, uint16_t offset) {

@@ -115,4 +115,21 @@ TEST_F(Builder, RefusesABadLineNamingIt) {
   }
 }
 
+// More tracks than a module of 65,535 bytes holds, the most the player takes: refused
+// before any file is written.
+TEST_F(Builder, RefusesAModuleLargerThanThePlayerTakes) {
+  std::string score = score_;
+  for (int track = 100; track < 500; ++track) {
+    score += "track " + std::to_string(track) + "\n";
+    for (int row = 0; row < 64; ++row) score += std::to_string(row) + " A-3 9 1 5\n";
+  }
+  BuildResult result = Build(score);
+  EXPECT_EQ(result.status, 2);
+  EXPECT_NE(result.errors.find(": error: the module would have 80223 bytes; the player takes "
+                               "at most 65535"),
+            std::string::npos)
+      << result.errors;
+  EXPECT_TRUE(result.module.empty());
+}
+
 }  // namespace

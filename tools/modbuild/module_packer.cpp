@@ -119,6 +119,11 @@ PackedModule PackModule(const Score& score) {
     out.insert(out.end(), stream.begin(), stream.end());
     module.tracks.push_back({track->number, track->events.size(), stream.size()});
   }
+  if (out.size() > module_layout::kMostModuleBytes) {
+    throw ScoreError(0, "the module would have " + std::to_string(out.size()) +
+                            " bytes; the player takes at most " +
+                            std::to_string(module_layout::kMostModuleBytes));
+  }
   return module;
 }
 

@@ -223,8 +223,8 @@ class Reader {
         count = ParseDecimal({t.substr(star + 1)}, 1, kOrderSlots, "repeat count", line);
       }
       score_.orders.insert(score_.orders.end(), count, static_cast<uint8_t>(value));
+      if (score_.orders.size() > kOrderSlots) throw ScoreError(line, "more than 128 order entries");
     }
-    if (score_.orders.size() > kOrderSlots) throw ScoreError(line, "more than 128 order entries");
     score_.orders_line = line;
   }
 
