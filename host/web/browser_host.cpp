@@ -11,6 +11,7 @@
 #include "host/web/key_codes.h"
 #include "host/web/page.h"
 #include "host/web/rgba_picture.h"
+#include "host/web/shown_picture.h"
 #include "opl2/bus_device.h"
 #include "pc/machine.h"
 
@@ -21,10 +22,12 @@ using pc::timing::kTimerClocksPerSample;
 
 // Samples rendered ahead of the audio clock: covers the page's late wake-ups (a timer fires
 // a millisecond or two late, a garbage collection takes a few more) without a gap.
-constexpr int64_t kLeadSamples = 4096;  // 82 ms
+// The audio output is opened for playback, with larger buffers than for games (fewer
+// wake-ups of the audio thread), so the lead covers its latency too.
+constexpr int64_t kLeadSamples = 8192;  // 165 ms
 // Samples go to the audio thread in batches of at least this many: each batch is a message
 // between threads, which costs more than making the samples.
-constexpr int64_t kBatchSamples = 2048;  // 41 ms
+constexpr int64_t kBatchSamples = 4096;  // 82 ms
 constexpr int64_t kClocksPerMs = int64_t(pc::timing::kTimerHz / 1000);
 
 class BrowserHost;
@@ -52,6 +55,15 @@ class BrowserHost final : public pc::Host {
 
   void VideoModeSet(uint8_t) override { Present(); }
 
+  // The screen and the DAC as they stand, for a screenshot.
+  void CopyScreen(ShownPicture& picture) const {
+    static const std::array<uint8_t, kPictureBytes> kBlank{};
+    const uint8_t* screen = machine_.video_mode() == 0x13 ? machine_.screen() : kBlank.data();
+    std::copy_n(screen, kPictureBytes, picture.screen.begin());
+    picture.dac = machine_.dac();
+    picture.valid = true;
+  }
+
  private:
   static uint8_t StatusAt(int64_t clock) {
     return pc::timing::InRetrace(clock) ? uint8_t(pc::kRetraceBit | 1) : uint8_t(0);
@@ -75,9 +87,14 @@ class BrowserHost final : public pc::Host {
   }
 
   // Gives the page back to the browser until the clock reaches the given time; within a
-  // millisecond (what a browser's timer can tell apart) the time counts as reached.
+  // millisecond (what a browser's timer can tell apart) the time counts as reached. While
+  // paused the clock stands, and the program with it.
   void WaitUntil(int64_t clock) {
     for (;;) {
+      if (korchid_paused() != 0) {
+        korchid_wait_while_paused();
+        continue;
+      }
       FeedAudio();
       const int64_t ahead = clock - Now();
       if (ahead <= kClocksPerMs) return;
@@ -109,7 +126,7 @@ class BrowserHost final : public pc::Host {
     static const std::array<uint8_t, kPictureBytes> kBlank{};
     const uint8_t* screen = machine_.video_mode() == 0x13 ? machine_.screen() : kBlank.data();
     ToRgba(screen, machine_.dac(), rgba_);
-    korchid_present(rgba_.data());
+    korchid_present(rgba_.data(), int32_t(pc::timing::FrameAt(reached_)));
   }
 
   pc::Machine& machine_;
@@ -144,6 +161,14 @@ int RunInPage(void (*entry)(), uint32_t bios_ticks) {
 
 // A key went down or up in the page (KeyboardEvent.code). Returns whether the PC keyboard
 // has the key, so the page keeps the browser from acting on it.
+// The picture for a screenshot: the running PC's screen now, else the still last shown; the
+// address of a ShownPicture, or 0 when there is none.
+extern "C" EMSCRIPTEN_KEEPALIVE const uint8_t* korchid_shown_picture() {
+  host::web::ShownPicture& picture = host::web::LastShownPicture();
+  if (host::web::g_running != nullptr) host::web::g_running->CopyScreen(picture);
+  return picture.valid ? picture.screen.data() : nullptr;
+}
+
 extern "C" EMSCRIPTEN_KEEPALIVE int korchid_key(const char* key_code, int down) {
   const uint8_t code = host::web::SetOneMakeCode(std::string_view(key_code));
   if (code == 0) return 0;
