@@ -20,10 +20,10 @@ namespace {
 
 using pc::timing::kTimerClocksPerSample;
 
-// Samples rendered ahead of the audio clock: covers the page's late wake-ups (a timer fires
-// a millisecond or two late, a garbage collection takes a few more) without a gap.
-// The audio output is opened for playback, with larger buffers than for games (fewer
-// wake-ups of the audio thread), so the lead covers its latency too.
+// Samples rendered ahead of the audio clock (what is heard now): covers the audio thread,
+// which works ahead of the output by the output's latency (some 40 ms in Chromium), and the
+// page's late wake-ups (a timer fires a millisecond or two late, a garbage collection takes
+// a few more), without a gap. Never fewer than the lead less a batch are there.
 constexpr int64_t kLeadSamples = 8192;  // 165 ms
 // Samples go to the audio thread in batches of at least this many: each batch is a message
 // between threads, which costs more than making the samples.

@@ -25,8 +25,10 @@ mergeInto(LibraryManager.library, {
     settings: { volume: 100, muted: false, look: 'sharp' },
     // What the page shows of itself to its tests: presents, the PC's frame of the last one,
     // the first frame after the last pause, and the sound's statistics.
+    // missing: samples the audio thread had to play before they came (a gap); drift: how far
+    // the page's clock and the audio thread's disagree on the sample now playing.
     stats: { frames: 0, frame: -1, firstAfterPause: -1, clock: 0,
-             audio: { sum: 0, squares: 0, samples: 0, peak: 0, played: 0 } },
+             audio: { sum: 0, squares: 0, samples: 0, peak: 0, played: 0, missing: 0, drift: 0 } },
 
     screen: function() {
       if (!korchidPage.canvas) {
@@ -34,6 +36,10 @@ mergeInto(LibraryManager.library, {
         korchidPage.context2d = korchidPage.canvas.getContext('2d', { alpha: false });
         window.korchid = korchidPage.stats;
         korchidPage.stats.soundClock = () => korchidPage.clock();
+        korchidPage.loadSettings();
+        document.body.dataset.look = korchidPage.settings.look;
+        korchidPage.bind();
+        korchidPage.status();
       }
       return korchidPage.context2d;
     },
@@ -106,7 +112,7 @@ mergeInto(LibraryManager.library, {
           this.paused = false;
           this.fade = 1;           // 1 plays, 0 silent; steps of 1 / kFade
           this.fadeStep = 0;
-          this.stats = { sum: 0, squares: 0, samples: 0, peak: 0, played: 0 };
+          this.stats = { sum: 0, squares: 0, samples: 0, peak: 0, played: 0, missing: 0 };
           this.port.onmessage = (event) => this.message(event.data);
         }
         message(m) {
@@ -156,6 +162,7 @@ mergeInto(LibraryManager.library, {
             let value = 0;
             if (position >= 0) {
               const n = Math.floor(position), t = position - n;
+              if (n + (t > 0 ? 1 : 0) >= this.filled) ++stats.missing;
               value = (this.sample(n) * (1 - t) + this.sample(n + 1) * t) * this.level * this.fade;
             }
             this.level += levelStep;
@@ -184,8 +191,9 @@ mergeInto(LibraryManager.library, {
           stats.samples += out.length;
           stats.played = Math.max(0, (this.paused ? this.pausedAt : position) | 0);
           if (stats.samples >= 8192) {
+            stats.base = this.baseFrame / sampleRate;  // context seconds at sample 0
             this.port.postMessage(stats);
-            this.stats = { sum: 0, squares: 0, samples: 0, peak: 0, played: stats.played };
+            this.stats = { sum: 0, squares: 0, samples: 0, peak: 0, played: stats.played, missing: 0 };
           }
           return true;
         }
@@ -200,9 +208,9 @@ mergeInto(LibraryManager.library, {
       if (!Context) throw new Error('this browser has no Web Audio');
       let audio;
       try {
-        audio = new Context({ sampleRate: 49716, latencyHint: 'playback' });
+        audio = new Context({ sampleRate: 49716, latencyHint: 'interactive' });
       } catch (e) {
-        audio = new Context({ latencyHint: 'playback' });  // resampled here
+        audio = new Context({ latencyHint: 'interactive' });  // resampled here
       }
       korchidPage.audio = audio;
       if (!audio.audioWorklet) {
@@ -231,6 +239,10 @@ mergeInto(LibraryManager.library, {
         total.samples += part.samples;
         total.peak = Math.max(total.peak, part.peak);
         total.played = part.played;
+        total.missing += part.missing;
+        if (!korchidPage.stopped()) {
+          total.drift = Math.max(total.drift, Math.abs(part.base - korchidPage.clockBase) * korchidPage.chipRate);
+        }
       };
       node.connect(audio.destination);
       // A browser without an output device leaves the context suspended.
@@ -397,10 +409,11 @@ mergeInto(LibraryManager.library, {
       window.addEventListener('keydown', (event) => onKey(event, true));
       window.addEventListener('keyup', (event) => onKey(event, false));
       // Two taps in a moment, close together: fullscreen on or off.
-      let lastTap = { t: -1e9, x: 0, y: 0 };
+      let lastTap = { t: -1e9, x: 0, y: 0 }, lastTouch = -1e9;
       window.addEventListener('pointerdown', (event) => {
         if (event.pointerType !== 'touch' || event.target.closest('button')) return;
         const t = performance.now();
+        lastTouch = t;
         if (t - lastTap.t < 350 && Math.hypot(event.clientX - lastTap.x, event.clientY - lastTap.y) < 40) {
           korchidPage.toggleFullscreen();
           lastTap = { t: -1e9, x: 0, y: 0 };
@@ -408,8 +421,9 @@ mergeInto(LibraryManager.library, {
           lastTap = { t, x: event.clientX, y: event.clientY };
         }
       });
+      // A double click does the same; the one a browser makes of a double tap is not taken twice.
       window.addEventListener('dblclick', (event) => {
-        if (!event.target.closest('button')) korchidPage.toggleFullscreen();
+        if (performance.now() - lastTouch > 1000 && !event.target.closest('button')) korchidPage.toggleFullscreen();
       });
       // A hidden page (another tab, a minimised window) stops the PC until it is shown.
       document.addEventListener('visibilitychange', () => {
@@ -526,10 +540,6 @@ mergeInto(LibraryManager.library, {
   korchid_wait_for_start: function() {
     return Asyncify.handleSleep(function(wakeUp) {
       korchidPage.screen();
-      korchidPage.loadSettings();
-      document.body.dataset.look = korchidPage.settings.look;
-      korchidPage.bind();
-      korchidPage.status();
       document.body.dataset.state = 'ready';
       const message = document.getElementById('message');
       message.textContent = document.body.dataset.input === 'touch' ? 'tap to start'
@@ -585,8 +595,10 @@ mergeInto(LibraryManager.library, {
 
   korchid_audio_restart__deps: ['$korchidPage'],
   korchid_audio_restart: function() {
-    // Sample 0 plays a moment from now, once the first samples can be there.
-    korchidPage.clockBase = korchidPage.contextTime() + 0.02;
+    // Sample 0 plays a moment from now, once the first samples can be there: after what the
+    // audio thread has already made (it works ahead of the output by the output's latency).
+    korchidPage.clockBase = Math.max(korchidPage.contextTime(),
+                                     korchidPage.audio ? korchidPage.audio.currentTime : 0) + 0.02;
     korchidPage.lastClock = 0;
     korchidPage.setPaused(false, korchidPage.pausedByHiding);
     if (korchidPage.node) korchidPage.node.port.postMessage({ base: korchidPage.clockBase });
