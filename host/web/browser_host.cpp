@@ -21,10 +21,11 @@ namespace {
 using pc::timing::kTimerClocksPerSample;
 
 // Samples rendered ahead of the audio clock (what is heard now): covers the audio thread,
-// which works ahead of the output by the output's latency (some 40 ms in Chromium), and the
-// page's late wake-ups (a timer fires a millisecond or two late, a garbage collection takes
-// a few more), without a gap. Never fewer than the lead less a batch are there.
-constexpr int64_t kLeadSamples = 8192;  // 165 ms
+// which works ahead of the output by the output's latency (the page opens it for playback,
+// with large buffers and few wake-ups: some 80 ms in Chromium), and the page's late
+// wake-ups (a timer fires a millisecond or two late, a garbage collection takes a few
+// more), without a gap. Never fewer than the lead less a batch are there.
+constexpr int64_t kLeadSamples = 16384;  // 330 ms
 // Samples go to the audio thread in batches of at least this many: each batch is a message
 // between threads, which costs more than making the samples.
 constexpr int64_t kBatchSamples = 4096;  // 82 ms

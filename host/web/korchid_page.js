@@ -206,12 +206,11 @@ mergeInto(LibraryManager.library, {
     openAudio: async function() {
       const Context = window.AudioContext || window.webkitAudioContext;
       if (!Context) throw new Error('this browser has no Web Audio');
-      let audio;
-      try {
-        audio = new Context({ sampleRate: 49716, latencyHint: 'interactive' });
-      } catch (e) {
-        audio = new Context({ latencyHint: 'interactive' });  // resampled here
-      }
+      // At the output's own rate: the audio thread steps through the chip's samples itself,
+      // cheaper than the browser's resampler between a context's rate and the output's. For
+      // playback: large buffers, so the audio threads wake a few times less often; the sound
+      // is timed by the output's clock, so its latency does not part it from the picture.
+      const audio = new Context({ latencyHint: 'playback' });
       korchidPage.audio = audio;
       if (!audio.audioWorklet) {
         throw new Error('no AudioWorklet here (the page needs https for its sound)');

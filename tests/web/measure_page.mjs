@@ -86,6 +86,17 @@ function treeCpuSeconds(rootPid) {
       const kind = (fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8').match(/--type=([a-z-]+)/) ?? [, 'browser'])[1] +
                    (fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8').match(/--utility-sub-type=([a-z.]+)/) ?? [, ''])[1];
       byKind[kind] = (byKind[kind] ?? 0) + time;
+      if (kind === 'renderer' || kind.startsWith('utilityaudio')) {
+        // Each thread of the page's and the audio service's processes, by the thread's name.
+        for (const task of fs.readdirSync(`/proc/${pid}/task`)) {
+          try {
+            const stat = fs.readFileSync(`/proc/${pid}/task/${task}/stat`, 'utf8');
+            const name = `${kind} ${stat.slice(stat.indexOf('(') + 1, stat.lastIndexOf(')'))}`;
+            const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+            byKind[name] = (byKind[name] ?? 0) + (Number(fields[11]) + Number(fields[12])) / ticksPerSecond;
+          } catch { /* the thread ended meanwhile */ }
+        }
+      }
       break;
     }
   }
