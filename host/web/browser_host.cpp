@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "host/sound/card_output.h"
+#include "host/web/crt_picture.h"
 #include "host/web/key_codes.h"
 #include "host/web/page.h"
 #include "host/web/rgba_picture.h"
@@ -55,6 +56,9 @@ class BrowserHost final : public pc::Host {
   }
 
   void VideoModeSet(uint8_t) override { Present(); }
+
+  // The picture again, as the look changed (also while paused).
+  void Redraw() { Present(); }
 
   // The screen and the DAC as they stand, for a screenshot.
   void CopyScreen(ShownPicture& picture) const {
@@ -122,12 +126,18 @@ class BrowserHost final : public pc::Host {
     }
   }
 
-  // The screen at the start of a retrace; a blank one outside the graphics mode.
+  // The screen at the start of a retrace (and when the look changes); a blank one outside
+  // the graphics mode.
   void Present() {
     static const std::array<uint8_t, kPictureBytes> kBlank{};
     const uint8_t* screen = machine_.video_mode() == 0x13 ? machine_.screen() : kBlank.data();
+    const auto frame = int32_t(pc::timing::FrameAt(reached_));
+    if (CrtPicture& crt = PageCrtPicture(); crt.active()) {
+      crt.Present(screen, machine_.dac(), frame);
+      return;
+    }
     ToRgba(screen, machine_.dac(), rgba_);
-    korchid_present(rgba_.data(), int32_t(pc::timing::FrameAt(reached_)));
+    korchid_present(rgba_.data(), frame);
   }
 
   pc::Machine& machine_;
@@ -168,6 +178,13 @@ extern "C" EMSCRIPTEN_KEEPALIVE const uint8_t* korchid_shown_picture() {
   host::web::ShownPicture& picture = host::web::LastShownPicture();
   if (host::web::g_running != nullptr) host::web::g_running->CopyScreen(picture);
   return picture.valid ? picture.screen.data() : nullptr;
+}
+
+// The page's look (CRT or sharp) and the canvas's size in device pixels for the CRT look;
+// the running PC's picture is drawn again in it.
+extern "C" EMSCRIPTEN_KEEPALIVE void korchid_set_look(int crt, int w, int h) {
+  host::web::PageCrtPicture().Set(crt != 0, w, h);
+  if (host::web::g_running != nullptr) host::web::g_running->Redraw();
 }
 
 extern "C" EMSCRIPTEN_KEEPALIVE int korchid_key(const char* key_code, int down) {

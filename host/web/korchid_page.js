@@ -342,9 +342,44 @@ mergeInto(LibraryManager.library, {
       korchidPage.settings.look = look;
       document.body.dataset.look = look;
       korchidPage.saveSettings();
-      korchidPage.redraw();
+      korchidPage.applyLook();
     },
-    redraw: function() {},
+    // The CRT look is made at the canvas's size in device pixels (the sharp look is the
+    // VGA's 320 x 200, enlarged by the browser); the program draws the picture again.
+    applyLook: function() {
+      if (!korchidPage.canvas) return;
+      const box = korchidPage.canvas.getBoundingClientRect(), ratio = window.devicePixelRatio || 1;
+      Module._korchid_set_look(korchidPage.settings.look === 'crt' ? 1 : 0,
+                               Math.round(box.width * ratio), Math.round(box.height * ratio));
+    },
+    // The canvas at the size of the picture it gets.
+    canvasSize: function(w, h) {
+      const canvas = korchidPage.canvas;
+      if (canvas.width !== w || canvas.height !== h) {
+        canvas.width = w;
+        canvas.height = h;
+        korchidPage.context2d = canvas.getContext('2d', { alpha: false });
+      }
+      return korchidPage.context2d;
+    },
+    imageAt: function(address, w, h) {
+      const key = address + ':' + w + 'x' + h;
+      let image = korchidPage.images[key];
+      if (!image) {
+        image = korchidPage.images[key] =
+          new ImageData(new Uint8ClampedArray(HEAPU8.buffer, address, w * h * 4), w, h);
+      }
+      return image;
+    },
+    presented: function(frame) {
+      const stats = korchidPage.stats;
+      ++stats.frames;
+      stats.frame = frame;
+      if (korchidPage.watchFirst) {
+        stats.firstAfterPause = frame;
+        korchidPage.watchFirst = false;
+      }
+    },
 
     // The keys the page keeps for itself, as the window keeps them: the PC never sees them.
     hostKeys: {
@@ -424,6 +459,7 @@ mergeInto(LibraryManager.library, {
       window.addEventListener('dblclick', (event) => {
         if (performance.now() - lastTouch > 1000 && !event.target.closest('button')) korchidPage.toggleFullscreen();
       });
+      window.addEventListener('resize', () => korchidPage.applyLook());
       // A hidden page (another tab, a minimised window) stops the PC until it is shown.
       document.addEventListener('visibilitychange', () => {
         korchidPage.setPaused(korchidPage.pausedByKey, document.visibilityState === 'hidden');
@@ -519,20 +555,19 @@ mergeInto(LibraryManager.library, {
   // The picture is drawn straight from the program's memory (which never grows), no copy.
   korchid_present__deps: ['$korchidPage'],
   korchid_present: function(rgba, frame) {
-    const context2d = korchidPage.screen();
-    let image = korchidPage.images[rgba];
-    if (!image) {
-      image = korchidPage.images[rgba] =
-        new ImageData(new Uint8ClampedArray(HEAPU8.buffer, rgba, 320 * 200 * 4), 320, 200);
+    korchidPage.screen();
+    korchidPage.canvasSize(320, 200).putImageData(korchidPage.imageAt(rgba, 320, 200), 0, 0);
+    korchidPage.presented(frame);
+  },
+
+  korchid_present_large__deps: ['$korchidPage'],
+  korchid_present_large: function(rgba, w, h, x, y, partW, partH, frame) {
+    korchidPage.screen();
+    const context2d = korchidPage.canvasSize(w, h);
+    if (partW > 0 && partH > 0) {
+      context2d.putImageData(korchidPage.imageAt(rgba, w, h), 0, 0, x, y, partW, partH);
     }
-    context2d.putImageData(image, 0, 0);
-    const stats = korchidPage.stats;
-    ++stats.frames;
-    stats.frame = frame;
-    if (korchidPage.watchFirst) {
-      stats.firstAfterPause = frame;
-      korchidPage.watchFirst = false;
-    }
+    korchidPage.presented(frame);
   },
 
   korchid_wait_for_start__deps: ['$korchidPage'],
@@ -556,7 +591,7 @@ mergeInto(LibraryManager.library, {
                              '; the intro runs silent';
           line.hidden = false;
         }))
-        .then(() => { message.hidden = true; korchidPage.status(); wakeUp(); });
+        .then(() => { message.hidden = true; korchidPage.status(); korchidPage.applyLook(); wakeUp(); });
     });
   },
 

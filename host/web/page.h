@@ -17,6 +17,10 @@ void korchid_show_message(const char* text);
 // count of the picture (for the page's tests). The pixels stay at that address: the page
 // draws from it without a copy.
 void korchid_present(const uint8_t* rgba, int32_t frame);
+// The picture at the canvas's own size (the CRT look): w x h RGBA pixels, of which the part
+// x, y, part_w, part_h changed.
+void korchid_present_large(const uint8_t* rgba, int32_t w, int32_t h, int32_t x, int32_t y,
+                           int32_t part_w, int32_t part_h, int32_t frame);
 
 // Until a click or a key press (browsers start sound only then); opens the audio output at
 // its end. Suspends the program (Asyncify) and keeps the page responsive meanwhile.

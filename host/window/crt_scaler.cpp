@@ -46,7 +46,12 @@ void DimRow(uint32_t* dst, const uint32_t* src, int w, uint16_t level) {
 // measured the same as the first level, which is left to the rows being made). An asm
 // statement, because the compiler may take a loop of nothing but prefetch builtins for one
 // that does nothing, and drop it.
+// WebAssembly has no prefetch: there it is nothing.
+#if defined(__x86_64__) || defined(__i386__)
 void PrefetchLine(const char* at) { asm volatile("prefetcht1 %0" : : "m"(*at)); }
+#else
+void PrefetchLine(const char*) {}
+#endif
 
 // Calls f(first, end) for each run of set bits [first, end) in `bits`, lowest first.
 template <typename F>

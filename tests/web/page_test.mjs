@@ -257,9 +257,40 @@ async function testKeysAndSettings() {
   await page.evaluate(() => localStorage.clear());
   await page.close();
 
-  const crt = await openPage('/site/index.html?look=crt');
-  await stateIs(crt.page, 'ready', 30000);
-  check('?look=crt gives the CRT look', await crt.page.evaluate(() => document.body.dataset.look) === 'crt');
+  // The CRT look: the picture at the canvas's size, its rows in the scanlines' levels (the
+  // rows of one VGA row differ, where the sharp look repeats them); C gives 320 x 200 back.
+  const crt = await startedPage('/site/index.html?look=crt');
+  await sleep(1500);  // into the show, where the picture is bright
+  const rows = () => crt.page.evaluate(() => {
+    const canvas = document.getElementById('screen'), box = canvas.getBoundingClientRect();
+    const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+    const means = [];
+    for (let y = 0; y < canvas.height; ++y) {
+      let sum = 0;
+      for (let i = y * canvas.width * 4; i < (y + 1) * canvas.width * 4; i += 4) sum += data[i] + data[i + 1] + data[i + 2];
+      means.push(sum / canvas.width);
+    }
+    let differing = 0, lit = 0;
+    for (let y = 1; y < means.length; ++y) {
+      if (means[y] > 4 || means[y - 1] > 4) ++lit;
+      if (Math.abs(means[y] - means[y - 1]) > 0.1 * Math.max(means[y], means[y - 1], 4)) ++differing;
+    }
+    return { w: canvas.width, h: canvas.height, cssW: Math.round(box.width), cssH: Math.round(box.height),
+             look: document.body.dataset.look, share: differing / Math.max(lit, 1) };
+  });
+  const crtRows = await rows();
+  fs.mkdirSync(path.join(workDir, 'screenshots'), { recursive: true });
+  await crt.page.screenshot({ path: path.join(workDir, 'screenshots', 'desktop-crt.png') });
+  check('?look=crt: the picture at the canvas\'s size with scanlines',
+        crtRows.look === 'crt' && crtRows.w === crtRows.cssW && crtRows.h === crtRows.cssH && crtRows.share > 0.4,
+        JSON.stringify(crtRows));
+  await crt.page.keyboard.press('KeyC');
+  await sleep(200);
+  const sharpRows = await rows();
+  check('C gives the sharp look back: 320 x 200', sharpRows.look === 'sharp' && sharpRows.w === 320 && sharpRows.h === 200,
+        JSON.stringify(sharpRows));
+  check('the CRT look without console errors', crt.errors.length === 0, crt.errors.join(' | '));
+  await crt.page.evaluate(() => localStorage.clear());
   await crt.page.close();
 }
 
