@@ -387,6 +387,8 @@ mergeInto(LibraryManager.library, {
       Minus: 'volumeDown', NumpadSubtract: 'volumeDown', KeyM: 'mute', KeyS: 'screenshot',
       KeyC: 'look',
     },
+    // + and - where a keyboard has them elsewhere than the = and - keys.
+    hostCharacters: { '+': 'volumeUp', '-': 'volumeDown' },
     hostKey: function(action, repeat) {
       const s = korchidPage.settings;
       if (action === 'pause' && !repeat) {
@@ -424,7 +426,7 @@ mergeInto(LibraryManager.library, {
       const onKey = (event, down) => {
         if (event.code === 'F11' || event.code === 'F12' || event.ctrlKey || event.altKey || event.metaKey) return;
         const state = document.body.dataset.state;
-        const action = korchidPage.hostKeys[event.code];
+        const action = korchidPage.hostKeys[event.code] || korchidPage.hostCharacters[event.key];
         if (action) {
           if (state === 'ready' || state === 'error') return;
           if (action === 'pause' && state !== 'running') return;
