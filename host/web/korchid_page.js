@@ -253,17 +253,20 @@ mergeInto(LibraryManager.library, {
     // Seconds on the clock that paces the PC: the audio output's, carried forward on the
     // page's clock between the output's timestamps (currentTime moves in whole audio
     // blocks), never past what the audio thread has made; the page's own without sound.
+    // The output's timestamp is asked for once a task (the program reads the clock several
+    // times a frame, and the timestamp only moves with the audio thread's blocks).
     contextTime: function() {
       const audio = korchidPage.audio;
       if (!audio || korchidPage.silent) return performance.now() / 1000;
-      if (audio.getOutputTimestamp) {
-        const stamp = audio.getOutputTimestamp();
-        if (stamp.contextTime > 0 || stamp.performanceTime > 0) {
-          return Math.min(audio.currentTime,
-                          stamp.contextTime + (performance.now() - stamp.performanceTime) / 1000);
-        }
+      if (!audio.getOutputTimestamp) return audio.currentTime;
+      let taken = korchidPage.taken;
+      if (!taken) {
+        taken = korchidPage.taken = { stamp: audio.getOutputTimestamp(), made: audio.currentTime };
+        queueMicrotask(() => { korchidPage.taken = null; });
       }
-      return audio.currentTime;
+      const stamp = taken.stamp;
+      if (!(stamp.contextTime > 0 || stamp.performanceTime > 0)) return taken.made;
+      return Math.min(taken.made, stamp.contextTime + (performance.now() - stamp.performanceTime) / 1000);
     },
 
     // The PC's clock in chip samples: still while paused, never backwards.
