@@ -322,16 +322,18 @@ async function testScreenshot() {
   await page.close();
 }
 
-// The page hidden (as by another tab) and shown again, three times: each time the PC stands
-// and goes on with its next frame, no sample is missing, the music's clock and the audio
-// thread's stay one.
+// The page hidden by another tab brought to the front, and shown again, three times: each
+// time the PC stands and goes on with its next frame, no sample is missing, the music's
+// clock and the audio thread's stay one.
 async function testHiddenPage() {
   const { page, errors } = await startedPage();
-  const setHidden = (hidden) => page.evaluate((h) => {
-    Object.defineProperty(document, 'visibilityState', { value: h ? 'hidden' : 'visible', configurable: true });
-    Object.defineProperty(document, 'hidden', { value: h, configurable: true });
-    document.dispatchEvent(new Event('visibilitychange'));
-  }, hidden);
+  const other = await browser.newPage();
+  await page.bringToFront();
+  const setHidden = async (hidden) => {
+    await (hidden ? other : page).bringToFront();
+    const state = await page.evaluate(() => document.visibilityState);
+    if (state !== (hidden ? 'hidden' : 'visible')) throw new Error(`the page stayed ${state}`);
+  };
   const before = await snapshot(page);
   for (let i = 1; i <= 3; ++i) {
     await checkPause(page, `hidden page ${i}`, () => setHidden(true), () => setHidden(false));
@@ -344,6 +346,7 @@ async function testHiddenPage() {
         `${after.audio.drift.toFixed(2)} samples apart`);
   check('hidden page: sound again after the hides', rms(before, after) > 0.01, rms(before, after).toFixed(4));
   check('hidden page: without console errors', errors.length === 0, errors.join(' | '));
+  await other.close();
   await page.close();
 }
 
