@@ -15,10 +15,13 @@ mergeInto(LibraryManager.library, {
     silent: false,           // no audio output: the page's own clock paces the PC
     clockBase: 0,            // context (or page) seconds at sample 0 of the run
     lastClock: 0,
-    // Paused by the visitor (P, Pause) or by the page being hidden; the PC's clock stands
-    // at frozenClock meanwhile.
+    // Paused by the visitor (P, Pause) or by the page being hidden. The PC's clock runs on
+    // to stopAt, the sample where the audio thread stopped (what it had made before the pause
+    // is still heard), then stands (halted) at frozenClock until the pause ends.
     pausedByKey: false,
     pausedByHiding: false,
+    stopAt: Infinity,
+    halted: false,
     frozenClock: 0,
     resuming: false,         // until the audio thread says where the clock goes on
     resumeWaiters: [],
@@ -129,6 +132,7 @@ mergeInto(LibraryManager.library, {
             this.fadeStep = -1 / kFade;
           }
           if (m.resume) {
+            this.fadeStep = 0;
             if (this.paused) {
               this.baseFrame = currentFrame - this.pausedAt / this.step;
               this.paused = false;
@@ -152,7 +156,9 @@ mergeInto(LibraryManager.library, {
         process(inputs, outputs) {
           const out = outputs[0][0];
           if (this.paused) {
+            // Silence; the statistics still go out, so the page sees the clock stand.
             out.fill(0);
+            this.report(out.length, this.pausedAt);
             return true;
           }
           const levelStep = (this.gain - this.level) / out.length;
@@ -177,6 +183,7 @@ mergeInto(LibraryManager.library, {
                 this.fadeStep = 0;
                 this.paused = true;
                 this.pausedAt = position + this.step;
+                this.port.postMessage({ pausedAt: this.pausedAt });
                 out.fill(0, i + 1);
                 break;
               }
@@ -188,14 +195,21 @@ mergeInto(LibraryManager.library, {
             else if (-value > stats.peak) stats.peak = -value;
           }
           this.level = this.gain;
-          stats.samples += out.length;
-          stats.played = Math.max(0, (this.paused ? this.pausedAt : position) | 0);
+          this.report(out.length, this.paused ? this.pausedAt : position);
+          return true;
+        }
+        // The statistics of the frames just made, to the page every 8192 frames; `played` is
+        // the chip sample the output has reached.
+        report(frames, position) {
+          const stats = this.stats;
+          stats.samples += frames;
+          stats.played = Math.max(0, position | 0);
           if (stats.samples >= 8192) {
             stats.base = this.baseFrame / sampleRate;  // context seconds at sample 0
+            stats.paused = this.paused;
             this.port.postMessage(stats);
             this.stats = { sum: 0, squares: 0, samples: 0, peak: 0, played: stats.played, missing: 0 };
           }
-          return true;
         }
       }
       registerProcessor('chip-output', ChipOutput);
@@ -226,10 +240,13 @@ mergeInto(LibraryManager.library, {
       });
       node.port.onmessage = (event) => {
         const part = event.data;
+        if (part.pausedAt !== undefined) {
+          if (korchidPage.paused() && !korchidPage.resuming) korchidPage.stopAt = part.pausedAt;
+          return;
+        }
         if (part.resumedBase !== undefined) {
           korchidPage.clockBase = part.resumedBase;
-          korchidPage.lastClock = korchidPage.frozenClock;
-          korchidPage.wakeResumed();
+          korchidPage.resumed();
           return;
         }
         const total = korchidPage.stats.audio;
@@ -239,7 +256,7 @@ mergeInto(LibraryManager.library, {
         total.peak = Math.max(total.peak, part.peak);
         total.played = part.played;
         total.missing += part.missing;
-        if (!korchidPage.stopped()) {
+        if (!korchidPage.stopped() && !part.paused) {
           total.drift = Math.max(total.drift, Math.abs(part.base - korchidPage.clockBase) * korchidPage.chipRate);
         }
       };
@@ -269,42 +286,66 @@ mergeInto(LibraryManager.library, {
       return Math.min(taken.made, stamp.contextTime + (performance.now() - stamp.performanceTime) / 1000);
     },
 
-    // The PC's clock in chip samples: still while paused, never backwards.
+    // The PC's clock in chip samples: never backwards; while paused it runs on to stopAt
+    // and stands there.
     clock: function() {
       if (korchidPage.stopped()) return korchidPage.frozenClock;
-      const now = (korchidPage.contextTime() - korchidPage.clockBase) * korchidPage.chipRate;
+      let now = (korchidPage.contextTime() - korchidPage.clockBase) * korchidPage.chipRate;
+      if (korchidPage.paused()) now = Math.min(now, korchidPage.stopAt);
       korchidPage.lastClock = Math.max(korchidPage.lastClock, now, 0);
+      if (korchidPage.paused() && korchidPage.lastClock >= korchidPage.stopAt) {
+        korchidPage.halted = true;
+        korchidPage.frozenClock = korchidPage.lastClock;
+      }
       return korchidPage.lastClock;
     },
 
     paused: function() { return korchidPage.pausedByKey || korchidPage.pausedByHiding; },
-    stopped: function() { return korchidPage.paused() || korchidPage.resuming; },
+    // Whether the program has to wait: the clock stands.
+    stopped: function() { return korchidPage.halted || korchidPage.resuming; },
 
-    // Pauses or resumes the PC: the clock stops or goes on from where it stood, the sound
-    // fades out or in. The program itself stops at its next retrace (korchid_wait_while_paused).
+    // Pauses or resumes the PC. Pausing, the sound fades out and the audio thread says where
+    // it stopped; the clock runs to there, in step with what is still heard, and stands; the
+    // program waits at its next retrace wait (korchid_wait_while_paused). Resuming, the sound
+    // fades in from the very next sample and the clock goes on from where it stood.
     setPaused: function(byKey, byHiding) {
       const was = korchidPage.paused();
-      if (!korchidPage.stopped()) korchidPage.frozenClock = korchidPage.clock();
       korchidPage.pausedByKey = byKey;
       korchidPage.pausedByHiding = byHiding;
       const now = korchidPage.paused();
       document.body.dataset.paused = now ? 'yes' : 'no';
       korchidPage.status();
-      if (was === now) return;
+      if (was === now || korchidPage.resuming) return;  // a pause while resuming: resumed()
       if (now) {
-        if (korchidPage.node) korchidPage.node.port.postMessage({ pause: true });
+        korchidPage.stopAt = Infinity;
+        if (korchidPage.node) {
+          korchidPage.node.port.postMessage({ pause: true });  // answers with pausedAt
+        } else {
+          korchidPage.stopAt = korchidPage.clock();
+          korchidPage.clock();
+        }
       } else if (korchidPage.node) {
         korchidPage.resuming = true;
-        korchidPage.node.port.postMessage({ resume: true });  // wakes on resumedBase
+        korchidPage.node.port.postMessage({ resume: true });  // answers with resumedBase
       } else {
-        korchidPage.clockBase = korchidPage.contextTime() - korchidPage.frozenClock / korchidPage.chipRate;
-        korchidPage.lastClock = korchidPage.frozenClock;
-        korchidPage.wakeResumed();
+        if (korchidPage.halted) {
+          korchidPage.clockBase = korchidPage.contextTime() - korchidPage.frozenClock / korchidPage.chipRate;
+        }
+        korchidPage.resumed();
       }
     },
-    wakeResumed: function() {
+    // The audio thread plays again (or there is none): the clock goes on from where it stood.
+    resumed: function() {
+      if (korchidPage.halted) korchidPage.lastClock = korchidPage.frozenClock;
+      korchidPage.halted = false;
       korchidPage.resuming = false;
-      if (korchidPage.paused()) return;
+      korchidPage.stopAt = Infinity;
+      if (korchidPage.paused()) {
+        // Paused again meanwhile.
+        if (korchidPage.node) korchidPage.node.port.postMessage({ pause: true });
+        else korchidPage.stopAt = korchidPage.clock();
+        return;
+      }
       korchidPage.stats.firstAfterPause = -1;
       korchidPage.watchFirst = true;
       const waiters = korchidPage.resumeWaiters;
@@ -617,7 +658,10 @@ mergeInto(LibraryManager.library, {
   },
 
   korchid_paused__deps: ['$korchidPage'],
-  korchid_paused: function() { return korchidPage.stopped() ? 1 : 0; },
+  korchid_paused: function() {
+    if (korchidPage.paused()) korchidPage.clock();  // the clock may have reached its stop
+    return korchidPage.stopped() ? 1 : 0;
+  },
 
   korchid_wait_while_paused__deps: ['$korchidPage'],
   korchid_wait_while_paused: function() {
@@ -639,8 +683,16 @@ mergeInto(LibraryManager.library, {
     korchidPage.clockBase = Math.max(korchidPage.contextTime(),
                                      korchidPage.audio ? korchidPage.audio.currentTime : 0) + 0.02;
     korchidPage.lastClock = 0;
-    korchidPage.setPaused(false, korchidPage.pausedByHiding);
+    korchidPage.pausedByKey = false;
+    korchidPage.halted = false;
+    korchidPage.resuming = false;
+    korchidPage.stopAt = Infinity;
+    document.body.dataset.paused = 'no';
     if (korchidPage.node) korchidPage.node.port.postMessage({ base: korchidPage.clockBase });
+    if (korchidPage.pausedByHiding) {
+      korchidPage.pausedByHiding = false;
+      korchidPage.setPaused(false, true);
+    }
   },
 
   // Samples go to the audio thread as they are, 16-bit; it scales them.
