@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "host/window/crt_scaler.h"
+#include "picture/crt_scaler.h"
 
 namespace app {
 
@@ -20,7 +20,7 @@ struct Settings {
   WindowSize window;
   bool mute = false;
   int volume = 100;
-  host::Look look = host::Look::kSharp;
+  picture::Look look = picture::Look::kSharp;
   bool verbose = false;
   bool operator==(const Settings&) const = default;
 };
@@ -42,7 +42,7 @@ const SettingKey* FindSettingKey(std::string_view name);
 std::optional<bool> ParseYesNo(std::string_view text);
 std::optional<WindowSize> ParseWindowSize(std::string_view text);  // "1280x1024" or "auto"
 std::optional<int> ParseVolume(std::string_view text);             // "0" .. "100"
-std::optional<host::Look> ParseLook(std::string_view text);        // "sharp" or "crt"
+std::optional<picture::Look> ParseLook(std::string_view text);     // "sharp" or "crt"
 std::string WindowSizeText(const WindowSize& size);
 
 constexpr int kMinWindowW = 320, kMinWindowH = 200, kMaxWindowSide = 16384;

@@ -1,14 +1,14 @@
 // build/korchid-capture: the intro rendered on a virtual clock to pictures, sound and video.
-#include "host/program/command_line.h"
 #include "intro/intro.h"
 #include "intro/intro_state.h"
+#include "program/command_line.h"
 #include "tools/korchid-capture/capture_options.h"
 #include "tools/korchid-capture/capture_run.h"
 
 int main(int argc, char** argv) {
   capture::CaptureOptions options;
   const auto app = capture::CaptureCommandLine(options);
-  if (const auto exit = host::ReadCommandLine(*app, argc, argv)) return *exit;
+  if (const auto exit = program::ReadCommandLine(*app, argc, argv)) return *exit;
   capture::ShowProgram intro;
   intro.entry = &RunIntro;
   intro.frames_drawn = &PulseCounter;
