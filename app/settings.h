@@ -6,7 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "picture/crt_scaler.h"
+#include "pc/vga.h"
+#include "picture/look.h"
 
 namespace app {
 
@@ -45,6 +46,7 @@ std::optional<int> ParseVolume(std::string_view text);             // "0" .. "10
 std::optional<picture::Look> ParseLook(std::string_view text);     // "sharp" or "crt"
 std::string WindowSizeText(const WindowSize& size);
 
-constexpr int kMinWindowW = 320, kMinWindowH = 200, kMaxWindowSide = 16384;
+constexpr int kMinWindowW = pc::kScreenWidth, kMinWindowH = pc::kScreenHeight;
+constexpr int kMaxWindowSide = 16384;
 
 }  // namespace app

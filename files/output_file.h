@@ -33,7 +33,6 @@ class OutputFile {
   // Rewrites bytes already written (a header whose sizes are known at the end); does
   // nothing where the output cannot seek (a pipe, a terminal).
   std::string Rewrite(uint64_t offset, const void* data, size_t size);
-  bool CanRewrite() const { return seekable_; }
   // Flushes everything to the disk and gives the file its name.
   std::string Commit();
   // Writes out what is buffered and closes the temporary file without naming it yet (for

@@ -9,8 +9,8 @@
 namespace picture {
 namespace {
 
-constexpr int kWidth = 320;
-constexpr int kHeight = 200;
+constexpr int kWidth = pc::kScreenWidth;
+constexpr int kHeight = pc::kScreenHeight;
 constexpr size_t kRowSlack = 7;  // room for the last eight-pixel store of a row
 constexpr int kCacheLine = 64;
 
@@ -207,7 +207,16 @@ uint32_t CrtScaler::ChangedChunks(const uint8_t* before, const Colours& was, con
   return own | first_column >> 1;
 }
 
-CrtScaler::Rect CrtScaler::Scale(const uint8_t* screen, const std::array<uint8_t, 768>& dac,
+CrtScaler::Colours CrtScaler::ArgbColours(const pc::Dac& dac) {
+  Colours colours;
+  for (size_t i = 0; i < colours.size(); ++i) {
+    colours[i] = 0xFF000000u | uint32_t(pc::WidenDacLevel(dac[i * 3])) << 16 |
+                 uint32_t(pc::WidenDacLevel(dac[i * 3 + 1])) << 8 | pc::WidenDacLevel(dac[i * 3 + 2]);
+  }
+  return colours;
+}
+
+CrtScaler::Rect CrtScaler::Scale(const uint8_t* screen, const pc::Dac& dac,
                                  uint32_t* out, int w, int h, int pitch, Target target) {
   if (w <= 0 || h <= 0) return Rect{0, 0, 0, 0};
   if (w != w_ || h != h_) {
@@ -240,13 +249,7 @@ CrtScaler::Rect CrtScaler::Scale(const uint8_t* screen, const std::array<uint8_t
     shown_valid_ = false;
   }
   for (DimmedRow& dimmed : dimmed_) dimmed.vga_row = -1;  // a new frame
-  Colours colours;
-  for (int i = 0; i < 256; ++i) {
-    const auto widen = [&](int c) {
-      return (uint32_t(dac[size_t(i) * 3 + size_t(c)]) * 255 + 31) / 63;
-    };
-    colours[size_t(i)] = 0xFF000000u | widen(0) << 16 | widen(1) << 8 | widen(2);
-  }
+  const Colours colours = ArgbColours(dac);
   const bool everything = target == Target::kFresh || !shown_valid_;
   const bool palette_changed = colours != shown_colours_;
   std::array<uint32_t, kHeight> changed;  // for each VGA row, its chunks that changed

@@ -10,16 +10,20 @@
 #include <cstdint>
 #include <vector>
 
-namespace picture {
+#include "pc/vga.h"
+#include "picture/look.h"
 
-// How the picture looks: sharp pixels, or the scanlines and shadow mask of a VGA monitor.
-enum class Look { kSharp, kCrt };
+namespace picture {
 
 class CrtScaler {
  public:
   struct Rect {
     int x, y, w, h;
   };
+
+  // The DAC's 256 entries as ARGB pixels (alpha FFh), each level widened as the files widen it.
+  using Colours = std::array<uint32_t, 256>;
+  static Colours ArgbColours(const pc::Dac& dac);
 
   void SetLook(Look look);
 
@@ -33,21 +37,20 @@ class CrtScaler {
 
   // Writes the screen, seen through the DAC, as w x h ARGB pixels (pitch in bytes). Returns
   // the part of the output it wrote (w x h for a fresh output; empty when nothing changed).
-  Rect Scale(const uint8_t* screen, const std::array<uint8_t, 768>& dac, uint32_t* out, int w,
-             int h, int pitch, Target target = Target::kFresh);
+  Rect Scale(const uint8_t* screen, const pc::Dac& dac, uint32_t* out, int w, int h, int pitch,
+             Target target = Target::kFresh);
 
   // The CRT look as a grey picture to multiply a sharp one with (for a GPU to apply):
   // w x h ARGB pixels, bright where the beam and the mask let the picture through.
   static std::vector<uint32_t> CrtShade(int w, int h);
 
  private:
-  using Colours = std::array<uint32_t, 256>;  // the DAC's entries as ARGB
   struct Tap {
     uint16_t first;  // source pixel
     uint16_t mix;    // share of the next source pixel, 0..256
   };
   static std::vector<Tap> Taps(int source, int size);
-  // One VGA row of 320 palette indices, scaled across into w pixels: the given chunks.
+  // One VGA row of palette indices, scaled across into w pixels: the given chunks.
   void ScaleRow(const uint8_t* source, const Colours& colours, uint32_t* row,
                 uint32_t chunks) const;
   static void ApplyMask(uint32_t* row, int from, int to);
@@ -55,7 +58,7 @@ class CrtScaler {
   // again when a pixel it shows (its own columns and the next one, which its last pixel may
   // blend with) changed colour.
   static constexpr int kChunkColumns = 16;
-  static constexpr int kChunks = 320 / kChunkColumns;
+  static constexpr int kChunks = pc::kScreenWidth / kChunkColumns;
   static uint32_t ChangedChunks(const uint8_t* before, const Colours& was, const uint8_t* now,
                                 const Colours& is, bool palette_changed);
 
@@ -80,8 +83,8 @@ class CrtScaler {
   int w_ = 0, h_ = 0;
   std::vector<Tap> rows_;
   std::vector<uint16_t> row_levels_;  // empty for the sharp look
-  std::array<Span, 320> spans_{};
-  alignas(16) std::array<Shares, 320> shares_{};
+  std::array<Span, pc::kScreenWidth> spans_{};
+  alignas(16) std::array<Shares, pc::kScreenWidth> shares_{};
   std::vector<uint32_t> upper_, lower_;  // two VGA rows scaled across
   std::vector<uint32_t> mixed_;          // an output row on a boundary between them
   // The CRT look's dimmed copies of the upper row: three quarters and half.
@@ -92,7 +95,7 @@ class CrtScaler {
   std::array<DimmedRow, 2> dimmed_;
   // The picture the output last showed, as indices and colours; and where each chunk starts
   // in an output row.
-  std::array<uint8_t, 320 * 200> shown_screen_{};
+  std::array<uint8_t, pc::kScreenBytes> shown_screen_{};
   Colours shown_colours_{};
   bool shown_valid_ = false;
   std::array<uint16_t, kChunks + 1> chunk_start_{};

@@ -8,7 +8,6 @@
 #include "host/web/browser_host.h"
 #include "host/web/page.h"
 #include "intro/intro.h"
-#include "intro/intro_state.h"
 
 namespace {
 
@@ -24,14 +23,7 @@ int ShowStillFromAddress(double frame, double seed) {
     korchid_set_state("error");
     return 2;
   }
-  recording::ShowProgram intro;
-  intro.entry = &RunIntro;
-  intro.frames_drawn = &PulseCounter;
-  intro.height_field = &HeightField;
-  intro.back_buffer = &BackBuffer;
-  intro.glyph_atlas = &GlyphAtlas[0][0][0];
-  intro.glyph_atlas_bytes = sizeof GlyphAtlas;
-  if (!page::ShowStill(intro, int64_t(frame), uint32_t(seed))) {
+  if (!page::ShowStill(int64_t(frame), uint32_t(seed))) {
     korchid_show_message("the show ended before that frame");
     korchid_set_state("error");
     return 1;

@@ -4,19 +4,20 @@
 
 #include "host/web/page.h"
 #include "host/web/rgba_picture.h"
+#include "recording/intro_show.h"
 
 namespace page {
 
-bool ShowStill(const ShowProgram& program, int64_t frame, uint32_t seed) {
-  RecordingPlan plan;
+bool ShowStill(int64_t frame, uint32_t seed) {
+  recording::RecordingPlan plan;
   plan.last_frame = frame;
   plan.bios_ticks = seed;
-  auto rgba = std::make_unique<RgbaPicture>();
+  auto rgba = std::make_unique<host::web::RgbaPicture>();
   bool shown = false;
-  RecordShow(program, plan,
-             [&](const Picture& picture) {
+  recording::RecordShow(recording::IntroShow(), plan,
+             [&](const recording::Picture& picture) {
                if (picture.loading || picture.number != frame) return;
-               ToRgba(picture.screen, *picture.dac, *rgba);
+               host::web::ToRgba(picture.screen, *picture.dac, *rgba);
                korchid_present(rgba->data());
                shown = true;
              },

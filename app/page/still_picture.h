@@ -5,11 +5,10 @@
 
 #include <cstdint>
 
-#include "recording/show_recorder.h"
 
 namespace page {
 
 // Draws frame F of the show into the canvas. Returns false when the show ended before it.
-bool ShowStill(const ShowProgram& program, int64_t frame, uint32_t seed);
+bool ShowStill(int64_t frame, uint32_t seed);
 
 }  // namespace page

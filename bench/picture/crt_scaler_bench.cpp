@@ -14,7 +14,7 @@ void BM_CrtScale(benchmark::State& state) {
       picture::CrtScaler::Fit(int(state.range(0)), int(state.range(1)));
   std::vector<uint8_t> screen(65536);
   for (size_t i = 0; i < screen.size(); ++i) screen[i] = uint8_t(i * 7);
-  std::array<uint8_t, 768> dac{};
+  pc::Dac dac{};
   for (size_t i = 0; i < dac.size(); ++i) dac[i] = uint8_t(i % 64);
   // A whole window's worth, as the window's surface: the picture does not stay in the cache.
   const int pitch = int(state.range(0)) * 4;

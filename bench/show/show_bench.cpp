@@ -34,7 +34,7 @@ class InstantHost final : public pc::Host {
   // At each retrace the screen and the DAC go to `pictures`, when given.
   struct Picture {
     std::vector<uint8_t> screen;
-    std::array<uint8_t, 768> dac;
+    pc::Dac dac;
   };
   std::vector<Picture>* pictures = nullptr;
   void EscAfter(int64_t frames) {

@@ -28,7 +28,7 @@ class Presenter {
  public:
   virtual ~Presenter() = default;
   // Shows the 320 x 200 screen through the DAC.
-  virtual void Present(const uint8_t* screen, const std::array<uint8_t, 768>& dac,
+  virtual void Present(const uint8_t* screen, const pc::Dac& dac,
                        Redraw redraw) = 0;
 };
 

@@ -1,8 +1,6 @@
 #include "host/sdl/sdl_host.h"
 
 #include <SDL.h>
-#include <termios.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -25,7 +23,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int kHeight = 200;
 constexpr auto kPointerIdle = std::chrono::seconds(2);
 constexpr int kVolumeStep = 10;
 
@@ -128,41 +125,12 @@ HostKey HostKeyOf(const SDL_Keysym& key) {
 // Wall-clock time in timer clocks, and back.
 int64_t ToTimerClocks(Clock::duration elapsed) {
   const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count();
-  return int64_t(__int128(ns) * pc::timing::kChipClockHz / 3'000'000'000);
+  return pc::timing::NanosecondsToTimerClocks(ns);
 }
 
 Clock::duration FromTimerClocks(int64_t clocks) {
-  return std::chrono::nanoseconds(
-      int64_t(__int128(clocks) * 3'000'000'000 / pc::timing::kChipClockHz));
+  return std::chrono::nanoseconds(pc::timing::TimerClocksToNanoseconds(clocks));
 }
-
-// The terminal in raw mode for the window-less run, so a lone Esc can be read at once.
-class RawTerminal {
- public:
-  RawTerminal() {
-    if (!isatty(STDIN_FILENO) || tcgetattr(STDIN_FILENO, &saved_) != 0) return;
-    termios raw = saved_;
-    raw.c_lflag &= ~tcflag_t(ICANON | ECHO);
-    raw.c_cc[VMIN] = 0;
-    raw.c_cc[VTIME] = 0;
-    active_ = tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0;
-  }
-  ~RawTerminal() {
-    if (active_) tcsetattr(STDIN_FILENO, TCSANOW, &saved_);
-  }
-  bool EscPressed() {
-    if (!active_) return false;
-    unsigned char bytes[64];
-    bool esc = false;
-    for (ssize_t n; (n = read(STDIN_FILENO, bytes, sizeof bytes)) > 0;)
-      esc = esc || std::find(bytes, bytes + n, 0x1B) != bytes + n;
-    return esc;
-  }
-
- private:
-  termios saved_{};
-  bool active_ = false;
-};
 
 class SdlHost final : public pc::Host {
  public:
@@ -192,7 +160,7 @@ class SdlHost final : public pc::Host {
       SDL_DisplayMode display{};
       h = 800;
       if (SDL_GetDesktopDisplayMode(0, &display) == 0 && display.h > 0)
-        h = std::clamp(display.h * 85 / 100 / kHeight, 1, 6) * kHeight;
+        h = std::clamp(display.h * 85 / 100 / pc::kScreenHeight, 1, 6) * pc::kScreenHeight;
       w = h * 4 / 3;
     }
     windowed_w_ = opened_w_ = w;
@@ -265,12 +233,11 @@ class SdlHost final : public pc::Host {
 
   uint8_t ReadInputStatus(bool polling) override {
     const int64_t now = MachineClock();
-    if (!polling) return pc::timing::InRetrace(now) ? uint8_t(pc::kRetraceBit | 1) : uint8_t(0);
+    if (!polling) return pc::InputStatusAt(now);
     const int64_t edge = pc::timing::NextRetraceEdge(now);
     std::this_thread::sleep_until(MachineStart() + FromTimerClocks(edge));
-    const bool retrace = pc::timing::InRetrace(edge);
-    if (retrace) Refresh();
-    return retrace ? uint8_t(pc::kRetraceBit | 1) : uint8_t(0);
+    if (pc::timing::InRetrace(edge)) Refresh();
+    return pc::InputStatusAt(edge);
   }
 
   void VideoModeSet(uint8_t) override {
@@ -304,7 +271,6 @@ class SdlHost final : public pc::Host {
   void Refresh() {
     if (window_) ShowScreen();
     PumpEvents();
-    if (!window_ && terminal_.EscPressed()) machine_.SetKeyboardLatch(pc::kScanEscPress);
     if (pause_requested_) WhilePaused();
   }
 
@@ -468,7 +434,6 @@ class SdlHost final : public pc::Host {
   AudioDevice audio_;
   int volume_;
   bool muted_;
-  RawTerminal terminal_;
 
   bool pause_requested_ = false;
   std::atomic<bool> paused_{false};
@@ -480,11 +445,11 @@ class SdlHost final : public pc::Host {
   bool stop_clock_ = false;
 };
 
-bool InitVideo(const RealTimeOptions& options) {
+bool InitVideo() {
   // SDL tries one display system after another; their client libraries' complaints about
   // the ones that are not there would stand before our own line.
   const QuietStderr quiet;
-  return SDL_Init(options.window ? SDL_INIT_VIDEO | SDL_INIT_EVENTS : SDL_INIT_EVENTS) == 0;
+  return SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
 }
 
 }  // namespace
@@ -496,15 +461,15 @@ RealTimeResult RunRealTimeSession(void (*entry)(), const RealTimeOptions& option
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   // Asked before SDL starts here: the child that asks must not share our display connection.
   const GpuProbe gpu =
-      options.window && options.present == PresentPath::kAuto ? ProbeGpu() : GpuProbe{};
-  if (!InitVideo(options)) {
+      options.present == PresentPath::kAuto ? ProbeGpu() : GpuProbe{};
+  if (!InitVideo()) {
     std::fprintf(stderr, "%s: no display to open a window on (%s)\n", options.program.c_str(),
                  SDL_GetError());
     return result;
   }
   // With no display SDL falls back to its offscreen driver on its own; only a driver the
   // user asked for by name (as the tests do) may show the intro where nobody sees it.
-  if (options.window && SDL_GetHint(SDL_HINT_VIDEODRIVER) == nullptr) {
+  if (SDL_GetHint(SDL_HINT_VIDEODRIVER) == nullptr) {
     const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
     if (driver == "offscreen" || driver == "dummy") {
       std::fprintf(stderr, "%s: no display to open a window on (set DISPLAY or WAYLAND_DISPLAY)\n",
@@ -518,7 +483,7 @@ RealTimeResult RunRealTimeSession(void (*entry)(), const RealTimeOptions& option
     machine.MakeCurrent();
     machine.SetBiosTicks(TicksSinceMidnight());
     SdlHost host(machine, options, gpu);
-    if (options.window && !host.OpenWindow()) {
+    if (!host.OpenWindow()) {
       std::fprintf(stderr, "%s: cannot open a window (%s)\n", options.program.c_str(),
                    SDL_GetError());
       SDL_Quit();
@@ -540,10 +505,6 @@ RealTimeResult RunRealTimeSession(void (*entry)(), const RealTimeOptions& option
   result.stop_signal = StopSignal();
   if (result.stop_signal != 0) result.status = 128 + result.stop_signal;
   return result;
-}
-
-int RunRealTime(void (*entry)(), const RealTimeOptions& options) {
-  return RunRealTimeSession(entry, options).status;
 }
 
 }  // namespace host

@@ -23,9 +23,6 @@ namespace host {
 struct RealTimeOptions {
   std::string program = "korchid";  // starts every line the host says
   std::string title = "K-ORCHID";
-  // Without a window the program runs with sound only; Esc on the terminal or Ctrl+C
-  // puts the Esc press code on the keyboard port.
-  bool window = true;
   bool fullscreen = false;
   int window_w = 0, window_h = 0;  // 0: a whole multiple of 320 x 200 that fits the screen
   picture::Look look = picture::Look::kSharp;
@@ -46,7 +43,7 @@ struct RealTimeResult {
   int status = 0;
   int stop_signal = 0;  // the signal that stopped it, or 0
   bool fullscreen = false;
-  int window_w = 0, window_h = 0;  // the window's size out of fullscreen; 0 without a window
+  int window_w = 0, window_h = 0;  // the window's size out of fullscreen
   bool resized = false;            // not the size it opened with
 };
 
@@ -55,6 +52,5 @@ struct RealTimeResult {
 // Without a display it prints one line and returns 1 without running the program. Without
 // an audio device it says so in one line and a clock thread delivers the timer interrupts.
 RealTimeResult RunRealTimeSession(void (*entry)(), const RealTimeOptions& options);
-int RunRealTime(void (*entry)(), const RealTimeOptions& options);
 
 }  // namespace host

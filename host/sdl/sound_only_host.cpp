@@ -15,30 +15,25 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 Clock::duration FromTimerClocks(int64_t clocks) {
-  return std::chrono::nanoseconds(
-      int64_t(__int128(clocks) * 3'000'000'000 / pc::timing::kChipClockHz));
+  return std::chrono::nanoseconds(pc::timing::TimerClocksToNanoseconds(clocks));
 }
 
 int64_t ToTimerClocks(Clock::duration elapsed) {
   const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count();
-  return int64_t(__int128(ns) * pc::timing::kChipClockHz / 3'000'000'000);
+  return pc::timing::NanosecondsToTimerClocks(ns);
 }
 
 class SoundOnlyHost final : public pc::Host {
  public:
   uint8_t ReadInputStatus(bool polling) override {
     const int64_t now = ToTimerClocks(Clock::now() - start_);
-    if (!polling) return Status(now);
+    if (!polling) return pc::InputStatusAt(now);
     const int64_t edge = pc::timing::NextRetraceEdge(now);
     std::this_thread::sleep_until(start_ + FromTimerClocks(edge));
-    return Status(edge);
+    return pc::InputStatusAt(edge);
   }
 
  private:
-  static uint8_t Status(int64_t clock) {
-    return pc::timing::InRetrace(clock) ? uint8_t(pc::kRetraceBit | 1) : uint8_t(0);
-  }
-
   const Clock::time_point start_ = Clock::now();
 };
 

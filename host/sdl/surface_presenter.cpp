@@ -15,7 +15,7 @@ class SurfacePresenter final : public Presenter {
   SurfacePresenter(const SurfacePresenter&) = delete;
   SurfacePresenter& operator=(const SurfacePresenter&) = delete;
 
-  void Present(const uint8_t* screen, const std::array<uint8_t, 768>& dac, Redraw redraw) override {
+  void Present(const uint8_t* screen, const pc::Dac& dac, Redraw redraw) override {
     SDL_Surface* surface = SDL_GetWindowSurface(window_);
     if (!surface || surface->w <= 0 || surface->h <= 0) return;
     const picture::CrtScaler::Rect dest = picture::CrtScaler::Fit(surface->w, surface->h);
@@ -60,7 +60,7 @@ class SurfacePresenter final : public Presenter {
  private:
   // Another pixel layout: scale into our own surface and let SDL convert it.
   picture::CrtScaler::Rect ShowThroughStaging(SDL_Surface* surface, const uint8_t* screen,
-                                              const std::array<uint8_t, 768>& dac,
+                                              const pc::Dac& dac,
                                               picture::CrtScaler::Rect dest,
                                               picture::CrtScaler::Target target) {
     if (!staging_ || staging_->w != dest.w || staging_->h != dest.h) {

@@ -10,8 +10,8 @@
 namespace host {
 namespace {
 
-constexpr int kWidth = 320;
-constexpr int kHeight = 200;
+constexpr int kWidth = pc::kScreenWidth;
+constexpr int kHeight = pc::kScreenHeight;
 
 class TexturePresenter final : public Presenter {
  public:
@@ -28,7 +28,7 @@ class TexturePresenter final : public Presenter {
   TexturePresenter(const TexturePresenter&) = delete;
   TexturePresenter& operator=(const TexturePresenter&) = delete;
 
-  void Present(const uint8_t* screen, const std::array<uint8_t, 768>& dac, Redraw) override {
+  void Present(const uint8_t* screen, const pc::Dac& dac, Redraw) override {
     int out_w = 0, out_h = 0;
     if (!screen_ || SDL_GetRendererOutputSize(renderer_, &out_w, &out_h) != 0) return;
     const picture::CrtScaler::Rect dest = picture::CrtScaler::Fit(out_w, out_h);
@@ -48,12 +48,8 @@ class TexturePresenter final : public Presenter {
   }
 
  private:
-  void Upload(const uint8_t* screen, const std::array<uint8_t, 768>& dac) {
-    std::array<uint32_t, 256> colours;
-    for (size_t i = 0; i < 256; ++i) {
-      const auto widen = [&](size_t c) { return (uint32_t(dac[i * 3 + c]) * 255 + 31) / 63; };
-      colours[i] = 0xFF000000u | widen(0) << 16 | widen(1) << 8 | widen(2);
-    }
+  void Upload(const uint8_t* screen, const pc::Dac& dac) {
+    const picture::CrtScaler::Colours colours = picture::CrtScaler::ArgbColours(dac);
     void* pixels = nullptr;
     int pitch = 0;
     if (SDL_LockTexture(screen_, nullptr, &pixels, &pitch) != 0) return;

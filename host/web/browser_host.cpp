@@ -54,7 +54,7 @@ class BrowserHost final : public pc::Host {
 
  private:
   static uint8_t StatusAt(int64_t clock) {
-    return pc::timing::InRetrace(clock) ? uint8_t(pc::kRetraceBit | 1) : uint8_t(0);
+    return pc::InputStatusAt(clock);
   }
 
   // The audio clock in timer clocks, never behind the retrace edge the program last saw:
