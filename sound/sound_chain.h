@@ -7,12 +7,13 @@
 #include <memory>
 #include <vector>
 
+#include "pc/timing.h"
 #include "sound/resampler.h"
 #include "soundcard/card_output.h"
 
 namespace sound {
 
-constexpr uint32_t kChipSampleRate = 49716;  // the FM chip's 49,715.9 Hz, as files state it
+constexpr uint32_t kChipSampleRate = uint32_t(pc::timing::kSampleRate + 0.5);  // as files state it
 
 class SoundChain {
  public:

@@ -25,23 +25,6 @@ void SilenceAlsa() {
   if (set != nullptr) set(&IgnoreAlsaError);
 }
 
-// The loudest audible operator of each channel: the carrier, and the modulator too when the
-// channel adds the two (connection bit of register C0h).
-uint16_t ChannelAttenuation(const opl2::Chip& chip, int channel) {
-  constexpr uint8_t kTotalLevel = 0x40, kConnection = 0xC0;
-  const int group = channel / 3, index = channel % 3;
-  const auto slot_attenuation = [&](bool carrier) {
-    const int slot = 6 * group + index + (carrier ? 3 : 0);
-    const int offset = 8 * group + index + (carrier ? 3 : 0);
-    const int total_level = chip.Register(uint8_t(kTotalLevel + offset)) & 0x3F;
-    return std::min<int>(chip.EnvelopeLevel(slot) + 4 * total_level, sound::SoundControls::kSilent);
-  };
-  int attenuation = slot_attenuation(true);
-  if (chip.Register(uint8_t(kConnection + channel)) & 1)
-    attenuation = std::min(attenuation, slot_attenuation(false));
-  return uint16_t(attenuation);
-}
-
 }  // namespace
 
 std::string AudioDevice::Open(pc::Machine& machine, soundcard::BusDevice& chip,
@@ -118,7 +101,8 @@ void AudioDevice::Fill(int16_t* out, size_t count) {
 void AudioDevice::MeasureChannels() {
   // The chip's envelopes change only in this thread, in RenderAudio.
   for (int c = 0; c < 9; ++c)
-    controls_->attenuation[size_t(c)].store(ChannelAttenuation(chip_->chip(), c));
+    controls_->attenuation[size_t(c)].store(uint16_t(
+        std::min<int>(chip_->chip().ChannelAttenuation(c), sound::SoundControls::kSilent)));
 }
 
 }  // namespace host

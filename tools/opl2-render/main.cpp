@@ -11,6 +11,7 @@
 #include "files/input_file.h"
 #include "files/output_file.h"
 #include "opl2/chip.h"
+#include "pc/timing.h"
 #include "program/command_line.h"
 #include "program/messages.h"
 #include "program/progress.h"
@@ -21,7 +22,6 @@
 namespace {
 
 constexpr size_t kLargestStream = size_t(16) << 20;
-constexpr double kChipRate = 3579545.0 / 72;
 
 // Reads the stream with handlers, saying where it goes wrong; true when it is whole.
 bool RunStream(const RenderCommand& command, const std::string& text,
@@ -74,7 +74,7 @@ int main(int argc, char** argv) {
     return program::kFailed;
   }
   program::Progress progress(total_samples, "s of sound", "s of sound a second", command.quiet,
-                             kChipRate);
+                             pc::timing::kSampleRate);
   opl2::Chip chip;
   std::vector<int16_t> samples(4096);
   std::vector<uint8_t> bytes(samples.size() * 2);
