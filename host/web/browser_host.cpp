@@ -7,14 +7,14 @@
 #include <memory>
 #include <string_view>
 
-#include "host/sound/card_output.h"
 #include "host/web/crt_picture.h"
 #include "host/web/key_codes.h"
 #include "host/web/page.h"
 #include "host/web/rgba_picture.h"
 #include "host/web/shown_picture.h"
-#include "opl2/bus_device.h"
 #include "pc/machine.h"
+#include "soundcard/bus_device.h"
+#include "soundcard/card_output.h"
 
 namespace host::web {
 namespace {
@@ -62,17 +62,15 @@ class BrowserHost final : public pc::Host {
 
   // The screen and the DAC as they stand, for a screenshot.
   void CopyScreen(ShownPicture& picture) const {
-    static const std::array<uint8_t, kPictureBytes> kBlank{};
+    static const std::array<uint8_t, pc::kScreenBytes> kBlank{};
     const uint8_t* screen = machine_.video_mode() == 0x13 ? machine_.screen() : kBlank.data();
-    std::copy_n(screen, kPictureBytes, picture.screen.begin());
+    std::copy_n(screen, pc::kScreenBytes, picture.screen.begin());
     picture.dac = machine_.dac();
     picture.valid = true;
   }
 
  private:
-  static uint8_t StatusAt(int64_t clock) {
-    return pc::timing::InRetrace(clock) ? uint8_t(pc::kRetraceBit | 1) : uint8_t(0);
-  }
+  static uint8_t StatusAt(int64_t clock) { return pc::InputStatusAt(clock); }
 
   // The audio clock in timer clocks, never behind the retrace edge the program last saw:
   // a wait ends within a millisecond before its edge.
@@ -129,7 +127,7 @@ class BrowserHost final : public pc::Host {
   // The screen at the start of a retrace (and when the look changes); a blank one outside
   // the graphics mode.
   void Present() {
-    static const std::array<uint8_t, kPictureBytes> kBlank{};
+    static const std::array<uint8_t, pc::kScreenBytes> kBlank{};
     const uint8_t* screen = machine_.video_mode() == 0x13 ? machine_.screen() : kBlank.data();
     const auto frame = int32_t(pc::timing::FrameAt(reached_));
     if (CrtPicture& crt = PageCrtPicture(); crt.active()) {
@@ -144,7 +142,7 @@ class BrowserHost final : public pc::Host {
   int64_t reached_ = 0;
   std::array<uint8_t, 16> keys_{};
   size_t key_first_ = 0, keys_waiting_ = 0;
-  CardOutput card_output_;  // AC-coupled as the sound card
+  soundcard::CardOutput card_output_;  // AC-coupled as the sound card
   std::array<int16_t, kLeadSamples> samples_{};
   RgbaPicture rgba_{};
 };
@@ -156,7 +154,7 @@ int RunInPage(void (*entry)(), uint32_t bios_ticks) {
   machine->MakeCurrent();
   machine->SetBiosTicks(bios_ticks);
   BrowserHost host(*machine);
-  opl2::BusDevice chip;
+  soundcard::BusDevice chip;
   machine->SetHost(&host);
   machine->AttachFm(&chip);
   korchid_audio_restart();

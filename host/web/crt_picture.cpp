@@ -30,13 +30,15 @@ void CrtPicture::Set(bool crt, int w, int h) {
   h_ = h;
   fresh_ = true;
   if (!active()) return;
-  scaler_.SetLook(Look::kCrt);
+  scaler_.SetLook(picture::Look::kCrt);
   pixels_.assign(size_t(w) * size_t(h), 0);
 }
 
-void CrtPicture::Present(const uint8_t* screen, const Dac& dac, int32_t frame) {
-  const auto target = fresh_ ? CrtScaler::Target::kFresh : CrtScaler::Target::kLastPicture;
-  const CrtScaler::Rect part = scaler_.Scale(screen, dac, pixels_.data(), w_, h_, w_ * 4, target);
+void CrtPicture::Present(const uint8_t* screen, const pc::Dac& dac, int32_t frame) {
+  const auto target =
+      fresh_ ? picture::CrtScaler::Target::kFresh : picture::CrtScaler::Target::kLastPicture;
+  const picture::CrtScaler::Rect part =
+      scaler_.Scale(screen, dac, pixels_.data(), w_, h_, w_ * 4, target);
   for (int y = part.y; y < part.y + part.h; ++y) {
     ToCanvasOrder(pixels_.data() + size_t(y) * size_t(w_) + size_t(part.x), part.w);
   }

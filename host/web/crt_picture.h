@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "host/files/indexed_png.h"
-#include "host/window/crt_scaler.h"
+#include "pc/vga.h"
+#include "picture/crt_scaler.h"
 
 namespace host::web {
 
@@ -17,13 +17,13 @@ class CrtPicture {
   bool active() const { return crt_ && w_ > 0 && h_ > 0; }
 
   // Scales the screen through the DAC and hands the changed part to the page.
-  void Present(const uint8_t* screen, const Dac& dac, int32_t frame);
+  void Present(const uint8_t* screen, const pc::Dac& dac, int32_t frame);
 
  private:
   bool crt_ = false;
   int w_ = 0, h_ = 0;
   bool fresh_ = true;  // the canvas does not hold the last picture
-  CrtScaler scaler_;
+  picture::CrtScaler scaler_;
   std::vector<uint32_t> pixels_;
 };
 

@@ -5,13 +5,13 @@
 #include <array>
 #include <cstdint>
 
-#include "host/files/indexed_png.h"
+#include "pc/vga.h"
 
 namespace host::web {
 
 struct ShownPicture {
-  std::array<uint8_t, kPictureBytes> screen{};  // first, so the page finds it at the start
-  Dac dac{};
+  std::array<uint8_t, pc::kScreenBytes> screen{};  // first, so the page finds it at the start
+  pc::Dac dac{};
   bool valid = false;
 };
 

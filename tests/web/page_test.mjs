@@ -103,7 +103,7 @@ async function startedPage(address = '/site/index.html', options = {}) {
 // checks that the PC goes on with the very next frame, without catching up.
 async function checkPause(page, name, pause, resume) {
   await pause();
-  await sleep(300);  // the pause reaches the program at its next wait, the sound after its fade
+  await sleep(500);  // the pause reaches the program at its next wait, the sound after its fade
   const still = await snapshot(page);
   await sleep(1000);
   const later = await snapshot(page);
