@@ -216,13 +216,14 @@ CrtScaler::Colours CrtScaler::ArgbColours(const pc::Dac& dac) {
   Colours colours;
   for (size_t i = 0; i < colours.size(); ++i) {
     colours[i] = 0xFF000000u | uint32_t(pc::WidenDacLevel(dac[i * 3])) << 16 |
-                 uint32_t(pc::WidenDacLevel(dac[i * 3 + 1])) << 8 | pc::WidenDacLevel(dac[i * 3 + 2]);
+                 uint32_t(pc::WidenDacLevel(dac[i * 3 + 1])) << 8 |
+                 pc::WidenDacLevel(dac[i * 3 + 2]);
   }
   return colours;
 }
 
-CrtScaler::Rect CrtScaler::Scale(const uint8_t* screen, const pc::Dac& dac,
-                                 uint32_t* out, int w, int h, int pitch, Target target) {
+CrtScaler::Rect CrtScaler::Scale(const uint8_t* screen, const pc::Dac& dac, uint32_t* out, int w,
+                                 int h, int pitch, Target target) {
   if (w <= 0 || h <= 0) return Rect{0, 0, 0, 0};
   if (w != w_ || h != h_) {
     w_ = w;
