@@ -175,7 +175,10 @@ int RunInPage(void (*entry)(), uint32_t bios_ticks) {
 extern "C" EMSCRIPTEN_KEEPALIVE const uint8_t* korchid_shown_picture() {
   host::web::ShownPicture& picture = host::web::LastShownPicture();
   if (host::web::g_running != nullptr) host::web::g_running->CopyScreen(picture);
-  return picture.valid ? picture.screen.data() : nullptr;
+  if (!picture.valid) return nullptr;
+  for (size_t i = 0; i < picture.palette.size(); ++i)
+    picture.palette[i] = pc::WidenDacLevel(picture.dac[i]);
+  return picture.screen.data();
 }
 
 // The page's look (CRT or sharp) and the canvas's size in device pixels for the CRT look;

@@ -4,7 +4,7 @@
 mergeInto(LibraryManager.library, {
   $korchidPage__deps: ['$korchidPng'],
   $korchidPage: {
-    chipRate: 3579545 / 72,
+    chipRate: 0,             // the chip's samples a second, from the program at the start
     ringSize: 1 << 15,       // samples the audio thread holds, about 0.66 s
     volumeStep: 10,
     canvas: null,
@@ -359,8 +359,8 @@ mergeInto(LibraryManager.library, {
       const address = Module._korchid_shown_picture();
       if (!address) return;
       const pixels = HEAPU8.slice(address, address + 320 * 200);
-      const dac = HEAPU8.slice(address + 320 * 200, address + 320 * 200 + 768);
-      const blob = await korchidPng.encode(pixels, dac);
+      const palette = HEAPU8.slice(address + 320 * 200, address + 320 * 200 + 768);
+      const blob = await korchidPng.encode(pixels, palette);
       let number = 1;
       try {
         number = (Number(localStorage.getItem('korchid.screenshots')) || 0) + 1;
@@ -558,7 +558,8 @@ mergeInto(LibraryManager.library, {
       view.setUint32(8 + data.length, korchidPng.crc(out.subarray(4, 8 + data.length)));
       return out;
     },
-    encode: async function(pixels, dac) {
+    // pixels: 320 x 200 palette indices; palette: 256 entries of 8-bit red, green, blue.
+    encode: async function(pixels, palette) {
       const header = new Uint8Array(13), h = new DataView(header.buffer);
       h.setUint32(0, 320);
       h.setUint32(4, 200);
@@ -566,8 +567,6 @@ mergeInto(LibraryManager.library, {
       const aspect = new Uint8Array(9), a = new DataView(aspect.buffer);
       a.setUint32(0, 5);
       a.setUint32(4, 6);  // unit 0: only the shape
-      const palette = new Uint8Array(768);
-      for (let i = 0; i < 768; ++i) palette[i] = Math.floor(((dac[i] & 0x3F) * 255 + 31) / 63);
       const rows = new Uint8Array(200 * 321);  // each row: filter type 0, then its indices
       for (let y = 0; y < 200; ++y) rows.set(pixels.subarray(y * 320, y * 320 + 320), y * 321 + 1);
       const stream = new Blob([rows]).stream().pipeThrough(new CompressionStream('deflate'));
@@ -617,7 +616,8 @@ mergeInto(LibraryManager.library, {
   },
 
   korchid_wait_for_start__deps: ['$korchidPage'],
-  korchid_wait_for_start: function() {
+  korchid_wait_for_start: function(chipRate) {
+    korchidPage.chipRate = chipRate;
     return Asyncify.handleSleep(function(wakeUp) {
       korchidPage.screen();
       document.body.dataset.state = 'ready';

@@ -23,8 +23,9 @@ void korchid_present_large(const uint8_t* rgba, int32_t w, int32_t h, int32_t x,
                            int32_t part_w, int32_t part_h, int32_t frame);
 
 // Until a click or a key press (browsers start sound only then); opens the audio output at
-// its end. Suspends the program (Asyncify) and keeps the page responsive meanwhile.
-void korchid_wait_for_start();
+// its end, for the chip's samples a second. Suspends the program (Asyncify) and keeps the
+// page responsive meanwhile.
+void korchid_wait_for_start(double chip_rate);
 // Until the user asks for another run.
 void korchid_wait_for_replay();
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "pc/vga.h"
@@ -10,10 +11,13 @@
 namespace host::web {
 
 struct ShownPicture {
-  std::array<uint8_t, pc::kScreenBytes> screen{};  // first, so the page finds it at the start
+  // The page reads the screen and the palette from the picture's address, in this order.
+  std::array<uint8_t, pc::kScreenBytes> screen{};
+  std::array<uint8_t, 768> palette{};  // the DAC's levels widened to 8 bits, as PNG files hold them
   pc::Dac dac{};
   bool valid = false;
 };
+static_assert(offsetof(ShownPicture, palette) == pc::kScreenBytes);
 
 ShownPicture& LastShownPicture();
 
