@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <system_error>
 
-#include "host/files/input_file.h"
-#include "host/files/output_file.h"
+#include "files/input_file.h"
+#include "files/output_file.h"
 
 namespace app {
 namespace {
@@ -147,7 +147,7 @@ LoadedSettings ReadSettingsFile(const std::filesystem::path& path) {
     return loaded;
   }
   // At most the limit is read: a huge or sparse file is refused by its size alone.
-  const host::InputFile input = host::ReadInputFile(name, kMostSettingsBytes, "a settings file");
+  const files::InputFile input = files::ReadInputFile(name, kMostSettingsBytes, "a settings file");
   if (!input.error.empty()) {
     loaded.warnings.push_back(input.error + "; using the defaults");
     return loaded;
@@ -177,7 +177,7 @@ LoadedSettings LoadSettings(const std::filesystem::path& path) {
 }
 
 std::string SaveSettingsText(const std::filesystem::path& path, const std::string& text) {
-  host::OutputFile file;
+  files::OutputFile file;
   if (std::string error = file.Open(path.string()); !error.empty()) return error;
   if (std::string error = file.Write(text.data(), text.size()); !error.empty()) return error;
   return file.Commit();

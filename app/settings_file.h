@@ -4,7 +4,7 @@
 // keeps the default; a file with a wrong line is never rewritten. At exit korchid writes the
 // window's size and the fullscreen state into the file as it is then, so that whatever was
 // written there meanwhile stays; every file is written through the programs' one output
-// writer (host/files/output_file.h): whole or not at all, links followed, its mode kept.
+// writer (files/output_file.h): whole or not at all, links followed, its mode kept.
 #pragma once
 
 #include <filesystem>

@@ -6,8 +6,8 @@
 #include <cerrno>
 #include <system_error>
 
-#include "host/program/messages.h"
-#include "host/program/termination.h"
+#include "program/messages.h"
+#include "program/termination.h"
 
 namespace capture {
 namespace {
@@ -20,14 +20,14 @@ ScratchFolder::~ScratchFolder() {
   if (path_.empty()) return;
   std::error_code ignored;
   std::filesystem::remove_all(path_, ignored);
-  for (const int slot : signal_slots_) host::ForgetOnSignal(slot);
+  for (const int slot : signal_slots_) program::ForgetOnSignal(slot);
 }
 
 std::string ScratchFolder::Make(const std::filesystem::path& parent) {
   std::string name = (parent.empty() ? std::filesystem::path(".") : parent) / kNamePattern;
   if (mkdtemp(name.data()) == nullptr) {
     return "cannot make a scratch folder in " + (parent.empty() ? "." : parent.string()) + ": " +
-           host::SystemError(errno);
+           program::SystemError(errno);
   }
   path_ = name;
   return {};
@@ -35,8 +35,8 @@ std::string ScratchFolder::Make(const std::filesystem::path& parent) {
 
 void ScratchFolder::RemoveOnSignal(const std::vector<std::string>& names) {
   for (const std::string& name : names)
-    signal_slots_.push_back(host::RemoveOnSignal((path_ / name).c_str()));
-  signal_slots_.push_back(host::RemoveOnSignal(path_.c_str()));
+    signal_slots_.push_back(program::RemoveOnSignal((path_ / name).c_str()));
+  signal_slots_.push_back(program::RemoveOnSignal(path_.c_str()));
 }
 
 SignalsHeld::SignalsHeld() {

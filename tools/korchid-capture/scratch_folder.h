@@ -1,7 +1,7 @@
 // A private folder for the scratch files of a run (the video's pictures and sound before
 // ffmpeg joins them): made by mkdtemp under a name no one can guess or plant anything at,
 // open to its owner alone, and removed with what it holds on every way out: the end of the
-// run, a failure, and a signal (host/program/termination.h).
+// run, a failure, and a signal (program/termination.h).
 #pragma once
 
 #include <signal.h>
@@ -22,7 +22,7 @@ class ScratchFolder {
   // Makes it in `parent`. Returns an empty string, or what went wrong.
   std::string Make(const std::filesystem::path& parent);
   // From now on a signal removes these files of it, then the folder itself: call it once the
-  // files that register themselves (host/files/output_file.h) are open, since the handler
+  // files that register themselves (files/output_file.h) are open, since the handler
   // removes in the order of registration and a folder only once it is empty.
   void RemoveOnSignal(const std::vector<std::string>& names);
 
