@@ -40,8 +40,13 @@ pc::Machine& Screen() {
 // first becomes the user `nobody` (who then owns the folder), so that a folder's permissions
 // hold for it.
 std::string InAChild(const fs::path& folder, const std::function<std::string()>& work) {
-  const passwd* nobody = geteuid() == 0 ? getpwnam("nobody") : nullptr;
-  if (geteuid() == 0 && nobody == nullptr) return "no user nobody to be";
+  passwd entry = {};
+  char strings[1024];
+  passwd* nobody = nullptr;
+  if (geteuid() == 0 &&
+      (getpwnam_r("nobody", &entry, strings, sizeof strings, &nobody) != 0 || nobody == nullptr)) {
+    return "no user nobody to be";
+  }
   if (nobody != nullptr && chown(folder.c_str(), nobody->pw_uid, nobody->pw_gid) != 0)
     return "chown failed";
   int out[2];
