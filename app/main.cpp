@@ -6,6 +6,7 @@
 #include "app/icon.h"
 #include "app/settings_file.h"
 #include "host/files/screenshot_file.h"
+#include "host/program/program_start.h"
 #include "host/window/sdl_host.h"
 #include "intro/intro.h"
 
@@ -41,6 +42,7 @@ void Remember(const std::filesystem::path& path, const app::LoadedSettings& load
 }  // namespace
 
 int main(int argc, char** argv) {
+  host::StartProgram();
   app::CommandLine line;
   if (const auto status = app::ReadCommandLine(argc, argv, line)) return *status;
 

@@ -9,6 +9,7 @@
 #include "host/files/output_file.h"
 #include "host/program/command_line.h"
 #include "host/program/messages.h"
+#include "host/program/program_start.h"
 #include "host/program/termination.h"
 #include "pc/timing.h"
 #include "tools/korchid-play/command_line.h"
@@ -88,6 +89,7 @@ int RenderVgmFile(const PlayCommand& command, const std::vector<uint8_t>& module
 }  // namespace
 
 int main(int argc, char** argv) {
+  host::StartProgram();
   PlayCommand command;
   const auto app = PlayCommandLine(command);
   if (const auto exit = host::ReadCommandLine(*app, argc, argv)) return *exit;

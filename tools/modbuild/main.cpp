@@ -5,6 +5,7 @@
 //
 // Exit status: 0 done, 1 a file error, 2 a mistake on the command line or a refused score
 // (a line that breaks the format, or a module of the wrong length).
+#include <cerrno>
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -13,6 +14,7 @@
 #include "host/files/output_file.h"
 #include "host/program/command_line.h"
 #include "host/program/messages.h"
+#include "host/program/program_start.h"
 #include "host/program/termination.h"
 #include "tools/modbuild/command_line.h"
 #include "tools/modbuild/image_writers.h"
@@ -38,6 +40,7 @@ std::string FileName(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  host::StartProgram();
   modbuild::BuildOptions options;
   const auto app = modbuild::BuildCommandLine(options);
   if (const auto exit = host::ReadCommandLine(*app, argc, argv)) return *exit;
@@ -98,7 +101,14 @@ int main(int argc, char** argv) {
   } else {
     std::printf("\n");
   }
-  std::fflush(stdout);
+  // What it printed must have arrived (not a closed or full standard output) before any
+  // file is written.
+  errno = 0;
+  if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+    host::Complain("standard output: " +
+                   (errno != 0 ? host::SystemError(errno) : std::string("cannot be written")));
+    return host::kFailed;
+  }
 
   std::string error;
   if (!options.bin_path.empty()) error = modbuild::WriteBinary(bin, module.bytes);

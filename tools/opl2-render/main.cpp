@@ -1,22 +1,25 @@
 // opl2-render STREAM OUT: renders a register stream through the chip to raw signed 16-bit
 // little-endian mono samples at the chip's rate (3,579,545 / 72 Hz).
 //
-// The whole stream is checked before anything is rendered; the output appears only when
-// complete (host/files/output_file.h), or streams to the standard output for OUT "-".
+// The whole stream is checked before anything is rendered, then read again to render it
+// (tools/opl2-render/stream_source.h: never held whole in memory when it is a file); the
+// output appears only when complete (host/files/output_file.h), or streams to the standard
+// output for OUT "-".
 #include <cstdio>
-#include <sstream>
+#include <new>
 #include <string>
 #include <vector>
 
-#include "host/files/input_file.h"
 #include "host/files/output_file.h"
 #include "host/program/command_line.h"
 #include "host/program/messages.h"
+#include "host/program/program_start.h"
 #include "host/program/progress.h"
 #include "host/program/termination.h"
 #include "opl2/chip.h"
 #include "tools/opl2-render/command_line.h"
 #include "tools/opl2-render/register_stream.h"
+#include "tools/opl2-render/stream_source.h"
 
 namespace {
 
@@ -24,27 +27,20 @@ constexpr size_t kLargestStream = size_t(16) << 20;
 constexpr double kChipRate = 3579545.0 / 72;
 
 // Reads the stream with handlers, saying where it goes wrong; true when it is whole.
-bool RunStream(const RenderCommand& command, const std::string& text,
+bool RunStream(const RenderCommand& command, opl2_render::StreamSource& source,
                const opl2::StreamHandlers& handlers) {
-  std::istringstream in(text);
   opl2::StreamError error;
-  if (opl2::ReadRegisterStream(in, handlers, error)) return true;
+  if (opl2::ReadRegisterStream(source.Start(), handlers, error)) return true;
   if (error.line > 0) {
-    host::Complain(command.stream_path + ":" + std::to_string(error.line) + ": " + error.message);
+    host::Complain(host::ShortenPath(command.stream_path) + ":" + std::to_string(error.line) +
+                   ": " + error.message);
   } else {
-    host::Complain(command.stream_path + ": " + error.message);
+    host::Complain(host::ShortenPath(command.stream_path) + ": " + error.message);
   }
   return false;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  RenderCommand command;
-  const auto app = RenderCommandLine(command);
-  if (const auto exit = host::ReadCommandLine(*app, argc, argv)) return *exit;
-  host::ExitCleanlyOnSignals();
-
+int Render(const RenderCommand& command) {
   host::RunFiles files;
   files.AddInput("stream", command.stream_path);
   files.AddOutput("OUT", command.out_path);
@@ -52,20 +48,18 @@ int main(int argc, char** argv) {
     host::Complain(clash);
     return host::kBadUsage;
   }
-  const host::InputFile stream =
-      host::ReadInputFile(command.stream_path, kLargestStream, "a register stream");
-  if (!stream.error.empty()) {
-    host::Complain(stream.error);
-    return stream.too_large ? host::kBadUsage : host::kFailed;
+  opl2_render::StreamSource stream(command.stream_path, kLargestStream);
+  if (!stream.error().empty()) {
+    host::Complain(stream.error());
+    return stream.too_large() ? host::kBadUsage : host::kFailed;
   }
-  const std::string text(stream.bytes.begin(), stream.bytes.end());
 
   // First the whole stream is checked and its length counted.
   int64_t total_samples = 0;
   opl2::StreamHandlers count;
   count.write = [](uint8_t, uint8_t) {};
   count.generate = [&total_samples](uint32_t samples) { total_samples += samples; };
-  if (!RunStream(command, text, count)) return host::kBadUsage;
+  if (!RunStream(command, stream, count)) return host::kBadUsage;
 
   host::OutputFile out;
   if (std::string error = out.Open(command.out_path, /*stdout_allowed=*/true); !error.empty()) {
@@ -95,7 +89,7 @@ int main(int argc, char** argv) {
       progress.Update(done);
     }
   };
-  RunStream(command, text, render);
+  RunStream(command, stream, render);
   progress.Finish();
   if (write_error.empty()) write_error = out.Commit();
   if (!write_error.empty()) {
@@ -103,4 +97,20 @@ int main(int argc, char** argv) {
     return host::kFailed;
   }
   return host::kDone;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  host::StartProgram();
+  RenderCommand command;
+  const auto app = RenderCommandLine(command);
+  if (const auto exit = host::ReadCommandLine(*app, argc, argv)) return *exit;
+  host::ExitCleanlyOnSignals();
+  try {
+    return Render(command);  // its output file is removed on the way out of it
+  } catch (const std::bad_alloc&) {
+    host::Complain("out of memory");
+    return host::kFailed;
+  }
 }
