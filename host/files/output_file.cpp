@@ -39,9 +39,11 @@ std::string Shown(const std::string& name) {
   return name == kStandardOutput ? "standard output" : ShortenPath(name);
 }
 
-// Identifies this machine's running kernel and this process's PID namespace, the scope in
-// which a process number means one process: 8 hex digits. Empty where /proc cannot tell.
-const std::string& PidScope() {
+}  // namespace
+
+// The scope in which a process number means one process: this machine's running kernel
+// (its boot) and this process's PID namespace.
+const std::string& TemporaryScope() {
   static const std::string scope = [] {
     std::string boot;
     std::ifstream("/proc/sys/kernel/random/boot_id") >> boot;
@@ -56,6 +58,8 @@ const std::string& PidScope() {
   }();
   return scope;
 }
+
+namespace {
 
 bool WriteAllAt(int fd, uint64_t offset, const uint8_t* data, size_t size) {
   while (size > 0) {
@@ -137,7 +141,9 @@ void ReplaceReadOnlyFiles(bool replace) { g_replace_read_only = replace; }
 
 fs::path TemporaryNameFor(const fs::path& target, int attempt) {
   std::string mark(kTemporaryMark);
-  mark.append(std::to_string(getpid())).append("-").append(PidScope().empty() ? "0" : PidScope());
+  mark.append(std::to_string(getpid()))
+      .append("-")
+      .append(TemporaryScope().empty() ? "0" : TemporaryScope());
   if (attempt > 0) mark.append("-").append(std::to_string(attempt));
   mark.append(kTemporaryEnd);
   // A name near the folder's limit gives its temporary only as much of itself as fits.
@@ -171,13 +177,13 @@ fs::path FollowLinks(const fs::path& path, std::string* error) {
 
 void RemoveDeadTemporaries(const fs::path& folder) {
   static std::set<fs::path> cleaned;
-  if (PidScope().empty() || !cleaned.insert(folder).second) return;
+  if (TemporaryScope().empty() || !cleaned.insert(folder).second) return;
   const auto old_enough = std::chrono::system_clock::now() - kDeadTemporaryAge;
   std::error_code error;
   for (const auto& entry : fs::directory_iterator(folder, error)) {
     const TemporaryOwner owner = OwnerOf(entry.path().filename().string());
     // Only a process of this kernel and namespace is known dead by its number.
-    if (owner.pid == 0 || owner.pid == getpid() || owner.scope != PidScope()) continue;
+    if (owner.pid == 0 || owner.pid == getpid() || owner.scope != TemporaryScope()) continue;
     struct stat info = {};
     if (lstat(entry.path().c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
     if (info.st_uid != geteuid()) continue;  // another user's

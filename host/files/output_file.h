@@ -96,6 +96,8 @@ void SyncFolder(const std::filesystem::path& folder);
 // when that name is taken, ends in "-N.part". A NAME too long for the folder with all that
 // is cut short in the temporary's name.
 std::filesystem::path TemporaryNameFor(const std::filesystem::path& target, int attempt = 0);
+// SCOPE: 8 hex digits; empty where /proc cannot tell (dead runs' temporaries then stay).
+const std::string& TemporaryScope();
 
 // Whether a read-only file is replaced (--force); by default it is refused.
 void ReplaceReadOnlyFiles(bool replace);
