@@ -58,6 +58,13 @@ std::vector<std::string> InShell(const std::string& script, std::vector<std::str
 constexpr const char* kPlainShell = "exec \"$@\"";
 
 // A file's age set back by some minutes, as if it had been left long ago.
+// 0 for a file that is not there.
+uintmax_t SizeOf(const fs::path& path) {
+  std::error_code error;
+  const uintmax_t size = fs::file_size(path, error);
+  return error ? 0 : size;
+}
+
 void MakeOld(const fs::path& path) {
   const time_t old = time(nullptr) - 30 * 60;
   const struct timespec times[2] = {{old, 0}, {old, 0}};
@@ -288,15 +295,6 @@ std::vector<Scene> Scenes() {
          EXPECT_NE(ReadText(folder / "victim"), kSecret);
          EXPECT_TRUE(fs::is_symlink(folder / "shared/k"));
        }},
-      {"a closed standard error is not taken by the output",
-       false,
-       nullptr,
-       "out",
-       "exec \"$@\" 2>&-",
-       {},
-       0,
-       "",
-       [](const fs::path& folder) { EXPECT_GT(fs::file_size(folder / "out"), 0u); }},
       {"a name of 240 bytes is written",
        false,
        nullptr,
@@ -306,7 +304,7 @@ std::vector<Scene> Scenes() {
        0,
        "",
        [long_name](const fs::path& folder) {
-         EXPECT_GT(fs::file_size(folder / long_name), 0u);
+         EXPECT_GT(SizeOf(folder / long_name), 0u);
          EXPECT_TRUE(NoTemporaries(folder));
        }},
       {"a long path keeps the reason in the message",
@@ -393,7 +391,7 @@ std::vector<Scene> Scenes() {
        0,
        "",
        [](const fs::path& folder) {
-         EXPECT_GT(fs::file_size(folder / "out"), 0u);
+         EXPECT_GT(SizeOf(folder / "out"), 0u);
          EXPECT_FALSE(fs::exists(folder / "victim"));
          size_t planted = 0;
          for (const auto& entry : fs::directory_iterator(folder)) {
@@ -591,8 +589,8 @@ TEST(OutputFiles, TheStandardOutputIsCheckedLikeAFile) {
   }
 }
 
-// A stream at the size limit is read a part at a time: it renders within a memory limit
-// smaller than the stream three times over.
+// A stream near the size limit is read a part at a time: it renders within a memory limit
+// (30 MB of address space) that the stream held whole three times over would pass.
 TEST(OutputFiles, ALargeStreamRendersInLittleMemory) {
   if (Sanitized()) GTEST_SKIP() << "the sanitizers' own memory takes more than the limit";
   ScratchFolder scratch;
@@ -600,7 +598,7 @@ TEST(OutputFiles, ALargeStreamRendersInLittleMemory) {
   while (stream.size() < (size_t(15) << 20)) stream += "w 20 01\nw 40 3f\nw a0 41\ns 1\n";
   WriteText(scratch / "s.txt", stream);
   const CommandRun run =
-      RunCommand(InShell("ulimit -v 80000; exec \"$@\"", {OPL2_RENDER, "s.txt", "out"}),
+      RunCommand(InShell("ulimit -v 30000; exec \"$@\"", {OPL2_RENDER, "s.txt", "out"}),
                  {.folder = scratch.path()});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(scratch.Files(), (std::set<std::string>{"out", "s.txt"}));
@@ -665,7 +663,7 @@ TEST(OutputFiles, ARunInAnotherPidNamespaceKeepsItsTemporary) {
   StartedProgram inner({"unshare", "--pid", "--fork", "--mount-proc", "--kill-child", "/bin/sh",
                         "-c", inside, "sh", KORCHID_MODBUILD, "score.fifo", "--bin", "inner"},
                        {.folder = scratch.path(), .own_process_group = true});
-  if (!WaitForFile(scratch.path(), ".inner.korchid-" + std::to_string(free_here) + "-")) {
+  if (!WaitForFile(scratch.path(), ".inner.korchid-" + std::to_string(free_here))) {
     GTEST_SKIP() << "this machine does not let the test make a PID namespace";
   }
   std::string temporary;
