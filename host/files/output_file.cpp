@@ -103,7 +103,10 @@ std::string RefusedLink(const fs::path& link, const struct stat& link_info) {
   if (stat(folder.c_str(), &folder_info) != 0) return SystemError(errno);
   const bool shared = (folder_info.st_mode & S_ISVTX) != 0 && (folder_info.st_mode & S_IWOTH) != 0;
   if (!shared || folder_info.st_uid == link_info.st_uid) return {};
-  const struct passwd* owner = getpwuid(link_info.st_uid);
+  struct passwd entry = {};
+  struct passwd* owner = nullptr;
+  std::vector<char> text(4096);
+  getpwuid_r(link_info.st_uid, &entry, text.data(), text.size(), &owner);
   const std::string who = owner != nullptr ? owner->pw_name : std::to_string(link_info.st_uid);
   return "a link of another user (" + who + ") in the shared folder " +
          ShortenPath(folder.string()) +

@@ -44,6 +44,7 @@ bool Sanitized() { return std::string(KORCHID_SANITIZE).size() > 0; }
 
 // The user of the other side: the one who plants links and files in shared folders.
 uid_t OtherUser() {
+  // NOLINTNEXTLINE(concurrency-mt-unsafe): the tests start no threads of their own
   const struct passwd* nobody = getpwnam("nobody");
   return nobody != nullptr ? nobody->pw_uid : 65534;
 }

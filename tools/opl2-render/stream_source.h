@@ -49,7 +49,7 @@ class StreamSource {
   };
   class Memory : public Buffer {
    public:
-    explicit Memory(std::vector<uint8_t> bytes) : bytes_(std::move(bytes)) { Rewind(); }
+    explicit Memory(std::vector<uint8_t> bytes) : bytes_(std::move(bytes)) {}
     void Rewind() override;
 
    private:
