@@ -5,18 +5,18 @@
 #include "app/command_line.h"
 #include "app/icon.h"
 #include "app/settings_file.h"
-#include "host/files/screenshot_file.h"
-#include "host/program/program_start.h"
-#include "host/window/sdl_host.h"
+#include "files/screenshot_file.h"
+#include "host/sdl/sdl_host.h"
 #include "intro/intro.h"
+#include "program/program_start.h"
 
 namespace {
 
 constexpr int kWindowIconSize = 64;
 
 void SaveScreenshot(const pc::Machine& machine, bool large) {
-  const host::SavedScreenshot saved = host::SaveScreenshot(
-      machine, ".", large ? host::ScreenshotKind::kLarge : host::ScreenshotKind::kIndexed);
+  const files::SavedScreenshot saved = files::SaveScreenshot(
+      machine, ".", large ? files::ScreenshotKind::kLarge : files::ScreenshotKind::kIndexed);
   if (saved.error.empty()) {
     std::fprintf(stderr, "korchid: saved %s\n", saved.path.filename().c_str());
   } else {
@@ -42,7 +42,7 @@ void Remember(const std::filesystem::path& path, const app::LoadedSettings& load
 }  // namespace
 
 int main(int argc, char** argv) {
-  host::StartProgram();
+  program::StartProgram();
   app::CommandLine line;
   if (const auto status = app::ReadCommandLine(argc, argv, line)) return *status;
 

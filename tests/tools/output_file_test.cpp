@@ -15,7 +15,7 @@
 #include <filesystem>
 #include <functional>
 
-#include "host/files/output_file.h"
+#include "files/output_file.h"
 #include "tests/support/files.h"
 #include "tests/support/run_command.h"
 
@@ -385,9 +385,9 @@ std::vector<Scene> Scenes() {
          WriteText(folder / "plant", "");
        },
        "out",
-       "for n in \".out.korchid-$$.part\" \".out.korchid-$$-" + host::TemporaryScope() +
+       "for n in \".out.korchid-$$.part\" \".out.korchid-$$-" + files::TemporaryScope() +
            ".part\"; do mkdir \"$n\"; done; ln -s victim \".out.korchid-$$-" +
-           host::TemporaryScope() + "-1.part\"; exec \"$@\"",
+           files::TemporaryScope() + "-1.part\"; exec \"$@\"",
        {},
        0,
        "",

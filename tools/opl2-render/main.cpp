@@ -3,20 +3,21 @@
 //
 // The whole stream is checked before anything is rendered, then read again to render it
 // (tools/opl2-render/stream_source.h: never held whole in memory when it is a file); the
-// output appears only when complete (host/files/output_file.h), or streams to the standard
+// output appears only when complete (files/output_file.h), or streams to the standard
 // output for OUT "-".
 #include <cstdio>
 #include <new>
 #include <string>
 #include <vector>
 
-#include "host/files/output_file.h"
-#include "host/program/command_line.h"
-#include "host/program/messages.h"
-#include "host/program/program_start.h"
-#include "host/program/progress.h"
-#include "host/program/termination.h"
+#include "files/output_file.h"
 #include "opl2/chip.h"
+#include "pc/timing.h"
+#include "program/command_line.h"
+#include "program/messages.h"
+#include "program/program_start.h"
+#include "program/progress.h"
+#include "program/termination.h"
 #include "tools/opl2-render/command_line.h"
 #include "tools/opl2-render/register_stream.h"
 #include "tools/opl2-render/stream_source.h"
@@ -24,7 +25,6 @@
 namespace {
 
 constexpr size_t kLargestStream = size_t(16) << 20;
-constexpr double kChipRate = 3579545.0 / 72;
 
 // Reads the stream with handlers, saying where it goes wrong; true when it is whole.
 bool RunStream(const RenderCommand& command, opl2_render::StreamSource& source,
@@ -32,26 +32,26 @@ bool RunStream(const RenderCommand& command, opl2_render::StreamSource& source,
   opl2::StreamError error;
   if (opl2::ReadRegisterStream(source.Start(), handlers, error)) return true;
   if (error.line > 0) {
-    host::Complain(host::ShortenPath(command.stream_path) + ":" + std::to_string(error.line) +
-                   ": " + error.message);
+    program::Complain(program::ShortenPath(command.stream_path) + ":" + std::to_string(error.line) +
+                      ": " + error.message);
   } else {
-    host::Complain(host::ShortenPath(command.stream_path) + ": " + error.message);
+    program::Complain(program::ShortenPath(command.stream_path) + ": " + error.message);
   }
   return false;
 }
 
 int Render(const RenderCommand& command) {
-  host::RunFiles files;
+  files::RunFiles files;
   files.AddInput("stream", command.stream_path);
   files.AddOutput("OUT", command.out_path);
   if (const std::string clash = files.Clash(); !clash.empty()) {
-    host::Complain(clash);
-    return host::kBadUsage;
+    program::Complain(clash);
+    return program::kBadUsage;
   }
   opl2_render::StreamSource stream(command.stream_path, kLargestStream);
   if (!stream.error().empty()) {
-    host::Complain(stream.error());
-    return stream.too_large() ? host::kBadUsage : host::kFailed;
+    program::Complain(stream.error());
+    return stream.too_large() ? program::kBadUsage : program::kFailed;
   }
 
   // First the whole stream is checked and its length counted.
@@ -59,15 +59,15 @@ int Render(const RenderCommand& command) {
   opl2::StreamHandlers count;
   count.write = [](uint8_t, uint8_t) {};
   count.generate = [&total_samples](uint32_t samples) { total_samples += samples; };
-  if (!RunStream(command, stream, count)) return host::kBadUsage;
+  if (!RunStream(command, stream, count)) return program::kBadUsage;
 
-  host::OutputFile out;
+  files::OutputFile out;
   if (std::string error = out.Open(command.out_path, /*stdout_allowed=*/true); !error.empty()) {
-    host::Complain(error);
-    return host::kFailed;
+    program::Complain(error);
+    return program::kFailed;
   }
-  host::Progress progress(total_samples, "s of sound", "s of sound a second", command.quiet,
-                          kChipRate);
+  program::Progress progress(total_samples, "s of sound", "s of sound a second", command.quiet,
+                             pc::timing::kSampleRate);
   opl2::Chip chip;
   std::vector<int16_t> samples(4096);
   std::vector<uint8_t> bytes(samples.size() * 2);
@@ -93,24 +93,24 @@ int Render(const RenderCommand& command) {
   progress.Finish();
   if (write_error.empty()) write_error = out.Commit();
   if (!write_error.empty()) {
-    host::Complain(write_error);
-    return host::kFailed;
+    program::Complain(write_error);
+    return program::kFailed;
   }
-  return host::kDone;
+  return program::kDone;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  host::StartProgram();
+  program::StartProgram();
   RenderCommand command;
   const auto app = RenderCommandLine(command);
-  if (const auto exit = host::ReadCommandLine(*app, argc, argv)) return *exit;
-  host::ExitCleanlyOnSignals();
+  if (const auto exit = program::ReadCommandLine(*app, argc, argv)) return *exit;
+  program::ExitCleanlyOnSignals();
   try {
     return Render(command);  // its output file is removed on the way out of it
   } catch (const std::bad_alloc&) {
-    host::Complain("out of memory");
-    return host::kFailed;
+    program::Complain("out of memory");
+    return program::kFailed;
   }
 }

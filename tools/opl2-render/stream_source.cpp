@@ -7,8 +7,8 @@
 #include <cerrno>
 #include <system_error>
 
-#include "host/files/input_file.h"
-#include "host/program/messages.h"
+#include "files/input_file.h"
+#include "program/messages.h"
 
 namespace opl2_render {
 namespace {
@@ -20,22 +20,23 @@ constexpr const char* kWhat = "a register stream";
 
 StreamSource::StreamSource(const std::string& path, size_t limit_bytes) {
   const bool standard_input = path == "-";
-  const std::string shown = standard_input ? "standard input" : host::ShortenPath(path);
+  const std::string shown = standard_input ? "standard input" : program::ShortenPath(path);
   fd_ = standard_input ? STDIN_FILENO : open(path.c_str(), O_RDONLY | O_CLOEXEC);
   own_fd_ = !standard_input && fd_ >= 0;
   struct stat info = {};
   if (fd_ < 0 || fstat(fd_, &info) != 0) {
-    error_ = shown + ": " + host::SystemError(errno);
+    error_ = shown + ": " + program::SystemError(errno);
     return;
   }
   const off_t start = S_ISREG(info.st_mode) ? lseek(fd_, 0, SEEK_CUR) : -1;
   if (start < 0) {  // a pipe or a device: read once, with the limit
-    host::InputFile input = host::ReadInputFile(path, limit_bytes, kWhat);
+    files::InputFile input = files::ReadInputFile(path, limit_bytes, kWhat);
     error_ = input.error;
     too_large_ = input.too_large;
     buffer_ = std::make_unique<Memory>(std::move(input.bytes));
   } else if (uint64_t(info.st_size - start) > limit_bytes) {
-    error_ = shown + ": larger than " + host::SizeInWords(limit_bytes) + ", too large for " + kWhat;
+    error_ =
+        shown + ": larger than " + files::SizeInWords(limit_bytes) + ", too large for " + kWhat;
     too_large_ = true;
   } else {
     buffer_ = std::make_unique<Blocks>(fd_, int64_t(start));
