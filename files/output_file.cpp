@@ -245,7 +245,8 @@ std::string OutputFile::Open(const std::string& name, bool stdout_allowed) {
     return Fail("the folder " + program::ShortenPath(folder.string()) + " " +
                 (errno == ENOENT ? std::string("does not exist") : program::SystemError(errno)));
   }
-  if (!S_ISDIR(folder_info.st_mode)) return Fail(program::ShortenPath(folder.string()) + " is not a folder");
+  if (!S_ISDIR(folder_info.st_mode))
+    return Fail(program::ShortenPath(folder.string()) + " is not a folder");
   if (exists && !g_replace_read_only &&
       ((info.st_mode & 0222) == 0 || faccessat(AT_FDCWD, target_.c_str(), W_OK, AT_EACCESS) != 0)) {
     return Fail("the file is read-only: not replaced (--force replaces it)");
@@ -269,8 +270,9 @@ std::string OutputFile::Open(const std::string& name, bool stdout_allowed) {
     temporary_.clear();
   }
   if (fd_ < 0) {
-    return Fail("cannot be written in the folder " + program::ShortenPath(folder.string()) + ": " +
-                (reason == EEXIST ? "every temporary name is taken" : program::SystemError(reason)));
+    return Fail(
+        "cannot be written in the folder " + program::ShortenPath(folder.string()) + ": " +
+        (reason == EEXIST ? "every temporary name is taken" : program::SystemError(reason)));
   }
   own_fd_ = true;
   if (exists) {
