@@ -46,7 +46,12 @@ void DimRow(uint32_t* dst, const uint32_t* src, int w, uint16_t level) {
 // measured the same as the first level, which is left to the rows being made). An asm
 // statement, because the compiler may take a loop of nothing but prefetch builtins for one
 // that does nothing, and drop it.
+// WebAssembly has no prefetch: there it is nothing.
+#if defined(__x86_64__) || defined(__i386__)
 void PrefetchLine(const char* at) { asm volatile("prefetcht1 %0" : : "m"(*at)); }
+#else
+void PrefetchLine(const char*) {}
+#endif
 
 // Calls f(first, end) for each run of set bits [first, end) in `bits`, lowest first.
 template <typename F>
@@ -211,13 +216,14 @@ CrtScaler::Colours CrtScaler::ArgbColours(const pc::Dac& dac) {
   Colours colours;
   for (size_t i = 0; i < colours.size(); ++i) {
     colours[i] = 0xFF000000u | uint32_t(pc::WidenDacLevel(dac[i * 3])) << 16 |
-                 uint32_t(pc::WidenDacLevel(dac[i * 3 + 1])) << 8 | pc::WidenDacLevel(dac[i * 3 + 2]);
+                 uint32_t(pc::WidenDacLevel(dac[i * 3 + 1])) << 8 |
+                 pc::WidenDacLevel(dac[i * 3 + 2]);
   }
   return colours;
 }
 
-CrtScaler::Rect CrtScaler::Scale(const uint8_t* screen, const pc::Dac& dac,
-                                 uint32_t* out, int w, int h, int pitch, Target target) {
+CrtScaler::Rect CrtScaler::Scale(const uint8_t* screen, const pc::Dac& dac, uint32_t* out, int w,
+                                 int h, int pitch, Target target) {
   if (w <= 0 || h <= 0) return Rect{0, 0, 0, 0};
   if (w != w_ || h != h_) {
     w_ = w;
