@@ -35,7 +35,7 @@ for f in "$scratch"/x86/*; do
     status=1
   fi
 done
-[ "$(ls "$scratch/x86" | wc -l)" -ge 4 ] || { echo "the capture wrote too few files"; status=1; }
+[ "$(find "$scratch/x86" -type f | wc -l)" -ge 4 ] || { echo "the capture wrote too few files"; status=1; }
 
 # Resampled: samples that differ, and by how much at most.
 for rate in 48000 44100; do

@@ -183,9 +183,10 @@ CrtScaler::Rect CrtScaler::ScaleWith(const uint8_t* screen, const std::array<uin
   const bool palette_changed = colours != shown_colours_;
   std::array<uint32_t, kHeight> changed;  // for each VGA row, its chunks that changed
   for (size_t r = 0; r < kHeight; ++r)
-    changed[r] = everything ? (1u << kChunks) - 1
-                            : ChangedChunks<RowKernels>(&shown_screen_[r * kWidth], shown_colours_,
-                                            screen + r * kWidth, colours, palette_changed);
+    changed[r] = everything
+                     ? (1u << kChunks) - 1
+                     : ChangedChunks<RowKernels>(&shown_screen_[r * kWidth], shown_colours_,
+                                                 screen + r * kWidth, colours, palette_changed);
   std::memcpy(shown_screen_.data(), screen, shown_screen_.size());
   shown_colours_ = colours;
   // The chunks each output row writes: those of its VGA row, and of the next one when the
@@ -225,7 +226,8 @@ CrtScaler::Rect CrtScaler::ScaleWith(const uint8_t* screen, const std::array<uin
     if (y + 1 < h) {
       const auto* next = reinterpret_cast<const char*>(output_row(y + 1));
       for_each_part(chunks_of(y + 1), [&](int from, int n) {
-        for (int at = from * 4; at < (from + n) * 4; at += kCacheLine) RowKernels::PrefetchLine(next + at);
+        for (int at = from * 4; at < (from + n) * 4; at += kCacheLine)
+          RowKernels::PrefetchLine(next + at);
       });
     }
     if (upper_row != t.first) {
@@ -241,7 +243,8 @@ CrtScaler::Rect CrtScaler::ScaleWith(const uint8_t* screen, const std::array<uin
     const uint32_t* row = upper_.data();
     if (t.mix != 0) {
       if (lower_row != t.first + 1) {
-        ScaleRow<RowKernels>(screen + (t.first + 1) * kWidth, colours, lower_.data(), needed[t.first + 1]);
+        ScaleRow<RowKernels>(screen + (t.first + 1) * kWidth, colours, lower_.data(),
+                             needed[t.first + 1]);
         lower_row = t.first + 1;
       }
       uint32_t* mixed = mixed_.data();
@@ -254,8 +257,9 @@ CrtScaler::Rect CrtScaler::ScaleWith(const uint8_t* screen, const std::array<uin
     if (level != kFullLevel) {
       if (t.mix != 0) {
         uint32_t* mixed = mixed_.data();
-        for_each_part(chunks,
-                      [&](int from, int n) { RowKernels::DimRow(mixed + from, mixed + from, n, level == kHalfLevel); });
+        for_each_part(chunks, [&](int from, int n) {
+          RowKernels::DimRow(mixed + from, mixed + from, n, level == kHalfLevel);
+        });
       } else {
         // Several output rows show one VGA row at one level: it is dimmed once for them all.
         DimmedRow& dimmed = dimmed_[level == kHalfLevel ? 1 : 0];
@@ -302,7 +306,8 @@ void CrtScaler::ScaleRow(const uint8_t* source, const Colours& colours, uint32_t
       const Span span = spans_[kWidth - 1];
       for (int k = 0; k < span.run; ++k) p[k] = RowKernels::ArgbOf(here);
     }
-    if (look_ == Look::kCrt) RowKernels::ApplyMask(row, chunk_start_[size_t(first)], chunk_start_[size_t(end)]);
+    if (look_ == Look::kCrt)
+      RowKernels::ApplyMask(row, chunk_start_[size_t(first)], chunk_start_[size_t(end)]);
   });
 }
 

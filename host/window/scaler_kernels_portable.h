@@ -3,6 +3,7 @@
 // WebAssembly. They give the same bytes as the SSE2 kernels; a test compares the two.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 
@@ -62,8 +63,9 @@ struct PortableKernels {
       Bytes bx, by;
       std::memcpy(&bx, x, sizeof bx);
       std::memcpy(&by, y, sizeof by);
-      const Lanes sum = (__builtin_convertvector(bx, Lanes) * keep +
-                         __builtin_convertvector(by, Lanes) * take) >> 8;
+      const Lanes sum =
+          (__builtin_convertvector(bx, Lanes) * keep + __builtin_convertvector(by, Lanes) * take) >>
+          8;
       const Bytes mixed = __builtin_convertvector(sum, Bytes);
       std::memcpy(out, &mixed, sizeof mixed);
       out[0] |= 0xFF000000u;
@@ -101,8 +103,13 @@ struct PortableKernels {
   }
 
   // Asks for a cache line ahead of its use, into the second-level cache (read, moderate
-  // locality: prefetcht1 on x86, PRFM PLDL2KEEP on ARM).
-  static void PrefetchLine(const char* at) { __builtin_prefetch(at, 0, 2); }
+  // locality: prefetcht1 on x86, PRFM PLDL2KEEP on ARM). A prefetch has no effect the
+  // language sees, so a loop of nothing else may be dropped whole; the compiler-only fence
+  // after it is an effect that keeps it, and costs no instruction.
+  static void PrefetchLine(const char* at) {
+    __builtin_prefetch(at, 0, 2);
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+  }
 };
 
 }  // namespace host::scaler

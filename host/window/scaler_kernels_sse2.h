@@ -39,8 +39,8 @@ struct Sse2Kernels {
   // that is not copied out), then the pixel it shares with the next column: the two colours
   // in 16-bit lanes times their shares, the same value as Mix. A column that shares none puts
   // that pixel where the next column's run starts, which writes over it.
-  static uint32_t* ScaleColumn(uint32_t* p, Colour colour, Colour next, uint16_t run,
-                               uint16_t step, const Shares& shares) {
+  static uint32_t* ScaleColumn(uint32_t* p, Colour colour, Colour next, uint16_t run, uint16_t step,
+                               const Shares& shares) {
     const __m128i fill = _mm_shuffle_epi32(colour, 0);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(p), fill);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 4), fill);

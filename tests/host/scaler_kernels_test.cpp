@@ -34,7 +34,7 @@ TEST(ScalerKernels, BothKernelSetsDrawTheSamePictures) {
     int w, h;
   };
   // Odd and even widths, runs of one to seven pixels a column, whole and mixed rows.
-  constexpr Size kSizes[] = {{320, 200}, {333, 251}, {800, 600}, {1000, 500}, {1066, 800},
+  constexpr Size kSizes[] = {{320, 200},  {333, 251},   {800, 600},   {1000, 500}, {1066, 800},
                              {1280, 960}, {1333, 1000}, {1601, 1201}, {2133, 1600}};
   std::mt19937 random(22);
   for (const host::Look look : {host::Look::kSharp, host::Look::kCrt}) {
@@ -53,7 +53,8 @@ TEST(ScalerKernels, BothKernelSetsDrawTheSamePictures) {
       for (uint8_t& level : dac) level = uint8_t(random() % 64);
       // A fresh picture, then changes: a few pixels, a palette entry, nothing at all.
       for (int frame = 0; frame < 6; ++frame) {
-        const auto target = frame == 0 ? CrtScaler::Target::kFresh : CrtScaler::Target::kLastPicture;
+        const auto target =
+            frame == 0 ? CrtScaler::Target::kFresh : CrtScaler::Target::kLastPicture;
         const CrtScaler::Rect ra =
             native.Scale(screen.data(), dac, a.data(), size.w, size.h, pitch_pixels * 4, target);
         const CrtScaler::Rect rb =
@@ -119,7 +120,8 @@ TEST(ScalerKernels, ColumnsAgreeForEveryRunAndShare) {
     const auto keep = uint16_t(256 - mix);
     alignas(16) const host::scaler::Shares shares{keep, keep, keep, keep, mix, mix, mix, mix};
     for (uint16_t run = 1; run <= 9; ++run) {
-      const uint32_t here = 0xFF000000u | uint32_t(random()), next = 0xFF000000u | uint32_t(random());
+      const uint32_t here = 0xFF000000u | uint32_t(random()),
+                     next = 0xFF000000u | uint32_t(random());
       std::vector<uint32_t> sse2(24, 1), portable(24, 1);
       const uint16_t step = run + (mix != 0 ? 1 : 0);
       EXPECT_EQ(Sse2Kernels::ScaleColumn(sse2.data(), Sse2Kernels::ColourOf(here),
