@@ -14,20 +14,21 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_OUTPUT_FILE_PREFIX ${CMAKE_BINARY_DIR})
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "K-ORCHID bulletin board intro with FM music")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "K-ORCHID bulletin board intro with FM music
- An advertisement intro for the bulletin board system K-ORCHID, as it ran on a
- 386 with a VGA card and an OPL2 FM sound card: a light travels over a
- bump-mapped wave surface in mode 13h (320 x 200, 256 colours, 70 Hz), the
- board's name and number stand out as relief, caption lines rise and sink, the
- colours drift, and FM music plays from the timer interrupt.
- .
- The package has korchid (the intro in a window, with its music), and the tools
- korchid-capture (pictures, WAV, VGM and video of the intro), korchid-play (plays
- or renders a music module), korchid-modbuild (builds a module from a score) and
- opl2-render (renders an OPL2 register stream).")
+# The long description: CPack puts the summary above it, indents it and marks the empty line.
+set(CPACK_PACKAGE_DESCRIPTION
+    "An advertisement intro for the bulletin board system K-ORCHID, as it ran on a
+386 with a VGA card and an OPL2 FM sound card: a light travels over a
+bump-mapped wave surface in mode 13h (320 x 200, 256 colours, 70 Hz), the
+board's name and number stand out as relief, caption lines rise and sink, the
+colours drift, and FM music plays from the timer interrupt.
+
+The package has korchid (the intro in a window, with its music), and
+the tools korchid-capture (pictures, WAV, VGM and video of the intro),
+korchid-play (plays or renders a music module), korchid-modbuild (builds
+a module from a score) and opl2-render (renders an OPL2 register stream).")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)  # korchid_VERSION_ARCH.deb
-set(CPACK_DEBIAN_PACKAGE_SECTION games)
+# Not "games": Debian puts a game's programs in /usr/games, and these are in /usr/bin.
+set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
