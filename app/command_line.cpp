@@ -1,7 +1,7 @@
 #include "app/command_line.h"
 
-#include "host/program/command_line.h"
-#include "host/program/messages.h"
+#include "program/command_line.h"
+#include "program/messages.h"
 
 namespace app {
 namespace {
@@ -31,7 +31,7 @@ template <typename Parse>
 CLI::Validator Allowed(Parse parse, const std::string& allowed) {
   return CLI::Validator(
       [parse, allowed](std::string& text) -> std::string {
-        return parse(text) ? std::string() : host::Quote(text) + " is not " + allowed;
+        return parse(text) ? std::string() : program::Quote(text) + " is not " + allowed;
       },
       "");  // --help shows the value's form (type_name) alone
 }
@@ -39,7 +39,7 @@ CLI::Validator Allowed(Parse parse, const std::string& allowed) {
 }  // namespace
 
 std::optional<int> ReadCommandLine(int argc, const char* const* argv, CommandLine& line) {
-  const auto app = host::MakeCommandLine("korchid", kAbout, kFooter);
+  const auto app = program::MakeCommandLine("korchid", kAbout, kFooter);
   bool fullscreen = false, mute = false, verbose = false;
   std::string window, volume, look, present = "auto";
   auto* fullscreen_flag = app->add_flag("--fullscreen", fullscreen, "start in fullscreen");
@@ -50,7 +50,7 @@ std::optional<int> ReadCommandLine(int argc, const char* const* argv, CommandLin
   auto* mute_flag = app->add_flag("--mute", mute, "start without sound");
   auto* volume_option = app->add_option("--volume", volume, "the music's volume in percent")
                             ->type_name("0-100")
-                            ->check(host::WholeNumber(0, 100));
+                            ->check(program::WholeNumber(0, 100));
   auto* look_option =
       app->add_option("--look", look, "sharp (default): square pixels; crt: scanlines and mask")
           ->type_name("sharp|crt")
@@ -62,7 +62,7 @@ std::optional<int> ReadCommandLine(int argc, const char* const* argv, CommandLin
       ->group("")
       ->check(CLI::IsMember({"auto", "gpu", "processor"}));
 
-  if (const auto status = host::ReadCommandLine(*app, argc, argv)) return status;
+  if (const auto status = program::ReadCommandLine(*app, argc, argv)) return status;
   if (*fullscreen_flag) line.fullscreen = true;
   if (*window_option) {
     line.window = ParseWindowSize(window);

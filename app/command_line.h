@@ -1,12 +1,12 @@
 // korchid's command line: every option a user can also set in the settings file, read the
-// way every program reads its own (host/program/command_line.h): --help, --version, and a mistake
+// way every program reads its own (program/command_line.h): --help, --version, and a mistake
 // in one line with status 2.
 #pragma once
 
 #include <optional>
 
 #include "app/settings.h"
-#include "host/window/presenter.h"
+#include "host/sdl/presenter.h"
 
 namespace app {
 
@@ -15,7 +15,7 @@ struct CommandLine {
   std::optional<bool> fullscreen, mute, verbose;
   std::optional<WindowSize> window;
   std::optional<int> volume;
-  std::optional<host::Look> look;
+  std::optional<picture::Look> look;
   host::PresentPath present = host::PresentPath::kAuto;  // hidden: for tests and measuring
 };
 

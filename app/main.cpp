@@ -5,8 +5,8 @@
 #include "app/command_line.h"
 #include "app/icon.h"
 #include "app/settings_file.h"
-#include "host/files/screenshot_file.h"
-#include "host/window/sdl_host.h"
+#include "files/screenshot_file.h"
+#include "host/sdl/sdl_host.h"
 #include "intro/intro.h"
 
 namespace {
@@ -14,8 +14,8 @@ namespace {
 constexpr int kWindowIconSize = 64;
 
 void SaveScreenshot(const pc::Machine& machine, bool large) {
-  const host::SavedScreenshot saved = host::SaveScreenshot(
-      machine, ".", large ? host::ScreenshotKind::kLarge : host::ScreenshotKind::kIndexed);
+  const files::SavedScreenshot saved = files::SaveScreenshot(
+      machine, ".", large ? files::ScreenshotKind::kLarge : files::ScreenshotKind::kIndexed);
   if (saved.error.empty()) {
     std::fprintf(stderr, "korchid: saved %s\n", saved.path.filename().c_str());
   } else {

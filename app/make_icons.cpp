@@ -5,7 +5,7 @@
 #include <string>
 
 #include "app/icon.h"
-#include "host/files/true_colour_png.h"
+#include "files/true_colour_png.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {
@@ -20,7 +20,7 @@ int main(int argc, char** argv) {
     const std::filesystem::path folder = std::filesystem::path(argv[1]) / dimensions / "apps";
     std::error_code error;
     std::filesystem::create_directories(folder, error);
-    const std::string failed = host::WriteTrueColourPng(
+    const std::string failed = files::WriteTrueColourPng(
         (folder / "korchid.png").string(), app::DrawIcon(size).data(), size, size, true);
     if (!failed.empty()) {
       std::fprintf(stderr, "make_icons: %s\n", failed.c_str());

@@ -42,9 +42,9 @@ std::optional<WindowSize> ParseWindowSize(std::string_view text) {
 
 std::optional<int> ParseVolume(std::string_view text) { return ParseWhole(text, 0, 100); }
 
-std::optional<host::Look> ParseLook(std::string_view text) {
-  if (text == "sharp") return host::Look::kSharp;
-  if (text == "crt") return host::Look::kCrt;
+std::optional<picture::Look> ParseLook(std::string_view text) {
+  if (text == "sharp") return picture::Look::kSharp;
+  if (text == "crt") return picture::Look::kCrt;
   return std::nullopt;
 }
 
@@ -72,7 +72,9 @@ const std::vector<SettingKey>& SettingKeys() {
       {"look", "sharp or crt",
        "sharp: square-edged pixels; crt: the scanlines and shadow mask of a VGA monitor.",
        [](std::string_view t, Settings& s) { return Store(ParseLook(t), s.look); },
-       [](const Settings& s) { return std::string(s.look == host::Look::kCrt ? "crt" : "sharp"); }},
+       [](const Settings& s) {
+         return std::string(s.look == picture::Look::kCrt ? "crt" : "sharp");
+       }},
       {"verbose", "yes or no", "Say at start how the picture reaches the screen.",
        [](std::string_view t, Settings& s) { return Store(ParseYesNo(t), s.verbose); },
        [](const Settings& s) { return YesNo(s.verbose); }},

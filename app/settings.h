@@ -6,7 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "host/window/crt_scaler.h"
+#include "pc/vga.h"
+#include "picture/look.h"
 
 namespace app {
 
@@ -20,7 +21,7 @@ struct Settings {
   WindowSize window;
   bool mute = false;
   int volume = 100;
-  host::Look look = host::Look::kSharp;
+  picture::Look look = picture::Look::kSharp;
   bool verbose = false;
   bool operator==(const Settings&) const = default;
 };
@@ -42,9 +43,10 @@ const SettingKey* FindSettingKey(std::string_view name);
 std::optional<bool> ParseYesNo(std::string_view text);
 std::optional<WindowSize> ParseWindowSize(std::string_view text);  // "1280x1024" or "auto"
 std::optional<int> ParseVolume(std::string_view text);             // "0" .. "100"
-std::optional<host::Look> ParseLook(std::string_view text);        // "sharp" or "crt"
+std::optional<picture::Look> ParseLook(std::string_view text);     // "sharp" or "crt"
 std::string WindowSizeText(const WindowSize& size);
 
-constexpr int kMinWindowW = 320, kMinWindowH = 200, kMaxWindowSide = 16384;
+constexpr int kMinWindowW = pc::kScreenWidth, kMinWindowH = pc::kScreenHeight;
+constexpr int kMaxWindowSide = 16384;
 
 }  // namespace app

@@ -35,8 +35,7 @@ constexpr uint32_t kTremoloPeriod = 210 * 64;
 constexpr int ChannelOf(int slot) { return 3 * (slot / 6) + (slot % 6) % 3; }
 constexpr int StorageOf(int slot) { return 2 * ChannelOf(slot) + ((slot % 6) >= 3 ? 1 : 0); }
 constexpr int RegisterOffsetOf(int storage) {
-  const int channel = storage / 2;
-  return 8 * (channel / 3) + channel % 3 + 3 * (storage & 1);
+  return kOperatorOffset[size_t(storage / 2)][storage & 1];
 }
 
 // Storage index of each operator register offset (0-15h), -1 for the unused offsets.
@@ -110,28 +109,40 @@ void Chip::Reset() {
 
 int Chip::EnvelopeLevel(int slot) const { return slots_[StorageOf(slot)].level; }
 
+int Chip::ChannelAttenuation(int channel) const {
+  const auto attenuation = [&](OperatorRole op) {
+    const uint8_t offset = kOperatorOffset[size_t(channel)][op];
+    return slots_[size_t(2 * channel + op)].level +
+           4 * (registers_[kKeyScaleTotalLevel + offset] & 0x3F);
+  };
+  int loudest = attenuation(kCarrier);
+  if (registers_[kFeedbackConnection + channel] & 1)
+    loudest = std::min(loudest, attenuation(kModulator));
+  return loudest;
+}
+
 // --- register writes ---
 
 void Chip::Write(uint8_t reg, uint8_t value) {
   // Waveform selects are dropped unless the enable bit is set at the time of the write.
-  if (reg >= 0xE0 && !(registers_[0x01] & 0x20)) return;
+  if (reg >= kWaveSelect && !(registers_[kTestWaveEnable] & 0x20)) return;
   registers_[reg] = value;
 
   switch (reg & 0xE0) {
     case 0x00:  // 01h: only the waveform enable (read above) matters; 02h, 03h: presets
-      if (reg == 0x04) WriteTimerControl(value);
-      if (reg == 0x08)
+      if (reg == kTimerControl) WriteTimerControl(value);
+      if (reg == kKeyboardSplit)
         for (int s = 0; s < 18; ++s) UpdateSlot(s);  // NTS changes every key-scale value
       break;
-    case 0x20:
-    case 0x40:
-    case 0x60:
-    case 0x80:
-    case 0xE0:
+    case kTremoloVibratoSustainKsrMult:
+    case kKeyScaleTotalLevel:
+    case kAttackDecay:
+    case kSustainRelease:
+    case kWaveSelect:
       if (const int storage = kStorageOfOffset[reg & 0x1F]; storage >= 0) UpdateSlot(storage);
       break;
-    case 0xA0:            // A0h-A8h, B0h-B8h and the depth register BDh
-      if (reg == 0xBD) {  // depths only: the rhythm bits 5-0 are not modelled
+    case kFNumberLow:        // A0h-A8h, B0h-B8h and the depth register BDh
+      if (reg == kDepths) {  // depths only: the rhythm bits 5-0 are not modelled
         tremolo_shift_ = (value & 0x80) ? 2 : 4;
         for (int s = 0; s < 18; ++s) UpdateSlot(s);  // vibrato depth
       } else if ((reg & 0x0F) < 9) {
@@ -139,8 +150,8 @@ void Chip::Write(uint8_t reg, uint8_t value) {
         UpdateSlot(2 * (reg & 0x0F) + 1);
       }
       break;
-    case 0xC0:
-      if (reg < 0xC9) UpdateChannel(reg & 0x0F);
+    case kFeedbackConnection:
+      if (reg < kFeedbackConnection + 9) UpdateChannel(reg & 0x0F);
       break;
     default:
       break;
@@ -153,16 +164,16 @@ void Chip::UpdateSlot(int storage) {
   const int offset = RegisterOffsetOf(storage);
   const int channel = storage / 2;
   const int group = IsEarly(storage) ? kEarly : kLate;
-  const uint8_t r20 = registers_[0x20 + offset];
-  const uint8_t r40 = registers_[0x40 + offset];
-  const uint8_t r60 = registers_[0x60 + offset];
-  const uint8_t r80 = registers_[0x80 + offset];
-  const uint8_t rb0 = registers_[0xB0 + channel];
-  const int fnum = registers_[0xA0 + channel] | (rb0 & 3) << 8;
+  const uint8_t r20 = registers_[kTremoloVibratoSustainKsrMult + offset];
+  const uint8_t r40 = registers_[kKeyScaleTotalLevel + offset];
+  const uint8_t r60 = registers_[kAttackDecay + offset];
+  const uint8_t r80 = registers_[kSustainRelease + offset];
+  const uint8_t rb0 = registers_[kKeyOnBlockFNumberHigh + channel];
+  const int fnum = registers_[kFNumberLow + channel] | (rb0 & 3) << 8;
   const int block = (rb0 >> 2) & 7;
 
   // Key scaling: NTS picks which F-number bit joins the block.
-  const int note_bit = (registers_[0x08] & 0x40) ? (fnum >> 8) & 1 : (fnum >> 9) & 1;
+  const int note_bit = (registers_[kKeyboardSplit] & 0x40) ? (fnum >> 8) & 1 : (fnum >> 9) & 1;
   const int ks = (r20 & 0x10) ? 2 * block + note_bit : block / 2;
   const uint8_t release = RateCode(r80 & 15, ks);
   slot.rate[kAttack] = RateCode(r60 >> 4, ks);
@@ -177,11 +188,11 @@ void Chip::UpdateSlot(int storage) {
   slot.attenuation = kKslFactor[r40 >> 6] * ksl_base + 4 * (r40 & 0x3F);
   slot.tremolo_mask = (r20 & 0x80) ? -1 : 0;
   SetTotalAttenuation(slot, slot.attenuation + (applied_tremolo_[group] & slot.tremolo_mask));
-  slot.wave = kWaves[registers_[0xE0 + offset] & 3].data();
+  slot.wave = kWaves[registers_[kWaveSelect + offset] & 3].data();
 
   // Phase step at each vibrato position: the F-number moves by fnum >> 7..9 (not wrapped),
   // is shifted by the block and halved, then multiplied and halved again.
-  const int half_step_shift = (registers_[0xBD] & 0x40) ? 8 : 9;
+  const int half_step_shift = (registers_[kDepths] & 0x40) ? 8 : 9;
   static constexpr int kVibratoSign[8] = {0, 1, 1, 1, 0, -1, -1, -1};
   static constexpr int kVibratoPeak[8] = {0, 0, 1, 0, 0, 0, 1, 0};  // full step at the peaks
   for (int v = 0; v < 8; ++v) {
@@ -195,7 +206,7 @@ void Chip::UpdateSlot(int storage) {
 
 void Chip::UpdateChannel(int index) {
   Channel& ch = channels_[index];
-  const uint8_t rc0 = registers_[0xC0 + index];
+  const uint8_t rc0 = registers_[kFeedbackConnection + index];
   const int feedback = (rc0 >> 1) & 7;
   const bool additive = rc0 & 1;
   ch.feedback_shift = feedback ? 9 - feedback : 0;
@@ -428,7 +439,8 @@ void Chip::WriteTimerControl(uint8_t value) {
   }
   for (int i = 0; i < 2; ++i) {
     const bool start = value & (1 << i);
-    if (start && !timer_running_[i]) timer_counter_[i] = registers_[0x02 + i];  // load preset
+    if (start && !timer_running_[i])
+      timer_counter_[i] = registers_[kTimer1Preset + i];  // load preset
     timer_running_[i] = start;
   }
   timer_masked_[0] = value & 0x40;
@@ -452,7 +464,7 @@ void Chip::AdvanceTimers(size_t samples) {
       continue;
     }
     counts -= to_overflow;
-    const uint8_t preset = registers_[0x02 + i];
+    const uint8_t preset = registers_[kTimer1Preset + i];
     timer_counter_[i] = uint8_t(preset + counts % uint64_t(256 - preset));
     if (!timer_masked_[i]) status_ |= kFlag[i] | kStatusIrq;
   }

@@ -6,6 +6,28 @@
 // never uses them. The two timers and the status register are modelled; they never
 // change the sound.
 //
+// Register map (address port 388h selects, data port 389h writes):
+//
+//   01h        bit 5 WSE: waveform select enable (E0h-F5h are ignored while it is 0)
+//   02h, 03h   timer 1 preset (80 us a count), timer 2 preset (320 us a count)
+//   04h        bit 7 IRQ reset, bits 6-5 mask timer 1/2, bits 1-0 start timer 2/1
+//   08h        bit 7 CSM (not modelled), bit 6 NTS: which F-number bit key scaling uses
+//   20h-35h    per operator: bit 7 AM tremolo, 6 VIB vibrato, 5 EGT sustain, 4 KSR,
+//              bits 3-0 MULT frequency multiplier
+//   40h-55h    per operator: bits 7-6 KSL key-scale level, bits 5-0 TL total level (0.75 dB)
+//   60h-75h    per operator: bits 7-4 AR attack rate, bits 3-0 DR decay rate
+//   80h-95h    per operator: bits 7-4 SL sustain level, bits 3-0 RR release rate
+//   A0h-A8h    per channel: F-number bits 7-0
+//   B0h-B8h    per channel: bit 5 KEY-ON, bits 4-2 BLOCK (octave), bits 1-0 F-number 9-8
+//   BDh        bit 7 AM depth (4.8 / 1 dB), bit 6 VIB depth (14 / 7 cents); rhythm bits 5-0
+//   C0h-C8h    per channel: bits 3-1 FB modulator feedback, bit 0 CNT (1: the two add)
+//   E0h-F5h    per operator: bits 1-0 WS waveform
+//
+// An operator register is the block's base plus the operator's offset: 00h-05h, 08h-0Dh,
+// 10h-15h, three channels to each row of six, modulators first. Channel c's modulator is at
+// kOperatorOffset[c][kModulator], its carrier at kOperatorOffset[c][kCarrier]; the status
+// port (388h read) has bit 7 IRQ, 6 timer 1 and 5 timer 2 overflowed.
+//
 // Not thread-safe: the owner serialises Write, ReadStatus and Generate.
 #pragma once
 
@@ -15,12 +37,40 @@
 
 namespace opl2 {
 
+// Register addresses: the first of each block (see the map above).
+enum Register : uint8_t {
+  kTestWaveEnable = 0x01,
+  kTimer1Preset = 0x02,
+  kTimer2Preset = 0x03,
+  kTimerControl = 0x04,
+  kKeyboardSplit = 0x08,
+  kTremoloVibratoSustainKsrMult = 0x20,
+  kKeyScaleTotalLevel = 0x40,
+  kAttackDecay = 0x60,
+  kSustainRelease = 0x80,
+  kFNumberLow = 0xA0,
+  kKeyOnBlockFNumberHigh = 0xB0,
+  kDepths = 0xBD,
+  kFeedbackConnection = 0xC0,
+  kWaveSelect = 0xE0,
+};
+
+// The two operators of a channel, and each one's offset from an operator block's base.
+enum OperatorRole { kModulator, kCarrier };
+constexpr std::array<std::array<uint8_t, 2>, 9> kOperatorOffset = {{
+    {0x00, 0x03},
+    {0x01, 0x04},
+    {0x02, 0x05},
+    {0x08, 0x0B},
+    {0x09, 0x0C},
+    {0x0A, 0x0D},
+    {0x10, 0x13},
+    {0x11, 0x14},
+    {0x12, 0x15},
+}};
+
 class Chip {
  public:
-  // One sample every 72 cycles of the 3,579,545 Hz crystal: about 49,716 Hz.
-  static constexpr int kSampleRateNumerator = 3579545;
-  static constexpr int kSampleRateDenominator = 72;
-
   // Status register bits.
   static constexpr uint8_t kStatusIrq = 0x80;
   static constexpr uint8_t kStatusTimer1 = 0x40;
@@ -38,6 +88,10 @@ class Chip {
   // Envelope attenuation of slot 0-17 (register offset order), 0 (full level) to 511
   // (silent), for tests and diagnostics.
   int EnvelopeLevel(int slot) const;
+  // How loud channel 0-8 is, for level meters: the attenuation of its loudest audible
+  // operator, envelope plus total level, in steps of 0.1875 dB (0 full level, 763 the
+  // least). The carrier is heard, and the modulator too when the connection adds them.
+  int ChannelAttenuation(int channel) const;
 
   // The chip's DAC output.
   void Generate(int16_t* out, size_t count);

@@ -250,7 +250,6 @@ void Machine::RenderAudio(int16_t* out, size_t count) {
         if (next > clock) break;
         next_interrupt_clock_ += timer_divisor_;
       }
-      ++timer_interrupts_;
       DeliverTimerInterrupt();
     }
     const int64_t until_interrupt =

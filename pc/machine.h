@@ -20,6 +20,7 @@
 
 #include "pc/pc.h"
 #include "pc/timing.h"
+#include "pc/vga.h"
 
 namespace pc {
 
@@ -66,7 +67,6 @@ class Machine {
   void SetHost(Host* host) { host_ = host; }
   // Attaches the FM chip; without one, port 388h reads FFh as on a PC without a sound card.
   void AttachFm(FmDevice* device);
-  bool HasFm() const { return fm_ != nullptr; }
 
   // --- ports and services (pc.h) ---
   uint8_t In(uint16_t port);
@@ -85,7 +85,7 @@ class Machine {
   uint8_t video_mode() const { return video_mode_; }
   const uint8_t* screen() const { return video_memory_.data(); }
   uint8_t* screen() { return video_memory_.data(); }
-  const std::array<uint8_t, 768>& dac() const { return dac_; }
+  const Dac& dac() const { return dac_; }
   void SetKeyboardLatch(uint8_t scan_code) { keyboard_latch_.store(scan_code); }
   uint8_t keyboard_latch() const { return keyboard_latch_.load(); }
   void SetBiosTicks(uint32_t ticks) { bios_ticks_.store(ticks % timing::kBiosTicksPerDay); }
@@ -116,7 +116,6 @@ class Machine {
   // every timer interrupt that falls due on the way, each at its exact sample position.
   void RenderAudio(int16_t* out, size_t count);
   int64_t samples_rendered() const { return samples_rendered_.load(); }
-  int64_t timer_interrupts() const { return timer_interrupts_.load(); }
   // The interrupts the program's handler received (not the BIOS's own).
   int64_t program_timer_interrupts() const { return program_timer_interrupts_.load(); }
 
@@ -139,7 +138,7 @@ class Machine {
 
   // VGA
   std::array<uint8_t, kSegmentSize> video_memory_{};
-  std::array<uint8_t, 768> dac_{};
+  Dac dac_{};
   uint8_t dac_index_ = 0;
   uint8_t dac_component_ = 0;
   uint8_t video_mode_ = 3;
@@ -163,7 +162,6 @@ class Machine {
 
   std::atomic<uint32_t> bios_ticks_{0};
   std::atomic<int64_t> samples_rendered_{0};
-  std::atomic<int64_t> timer_interrupts_{0};
   std::atomic<int64_t> program_timer_interrupts_{0};
 
   // Memory blocks: each a whole segment.
@@ -180,6 +178,6 @@ class Machine {
 int RunProgram(void (*entry)());
 
 // The adapter's palette after a mode set (256 entries of three 6-bit components).
-const std::array<uint8_t, 768>& DefaultVgaPalette();
+const Dac& DefaultVgaPalette();
 
 }  // namespace pc

@@ -1,6 +1,6 @@
 // The PC as the program sees it: I/O ports and the BIOS and DOS services it calls.
 // intro/, video/ and music/ reach the machine only through these functions; what stands
-// behind them (a headless virtual clock or a real-time SDL window) is the host's business.
+// behind them (a headless virtual clock, a real-time window or a browser) is the host's business.
 #pragma once
 
 #include <cstddef>

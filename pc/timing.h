@@ -45,6 +45,15 @@ constexpr int64_t NextRetraceEdge(int64_t clock) {
   return clock < end ? end : RetraceStart(frame + 1);
 }
 
+// Timer clocks and nanoseconds of real time, each way (for the hosts that run on a wall
+// clock). 128-bit products: a day's worth of clocks times 3e9 passes 64 bits.
+constexpr int64_t NanosecondsToTimerClocks(int64_t ns) {
+  return int64_t(__int128(ns) * kChipClockHz / 3'000'000'000);
+}
+constexpr int64_t TimerClocksToNanoseconds(int64_t clocks) {
+  return int64_t(__int128(clocks) * 3'000'000'000 / kChipClockHz);
+}
+
 // BIOS time of day: 1,573,040 ticks of 65,536 timer clocks make a day.
 constexpr uint32_t kBiosTicksPerDay = 0x1800B0;
 

@@ -3,12 +3,13 @@
 #include <array>
 
 #include "pc/machine.h"
+#include "pc/vga.h"
 
 namespace pc {
 namespace {
 
-std::array<uint8_t, 768> BuildDefaultPalette() {
-  std::array<uint8_t, 768> p{};
+Dac BuildDefaultPalette() {
+  Dac p{};
   static constexpr uint8_t kText[16][3] = {{0, 0, 0},    {0, 0, 42},   {0, 42, 0},   {0, 42, 42},
                                            {42, 0, 0},   {42, 0, 42},  {42, 21, 0},  {42, 42, 42},
                                            {21, 21, 21}, {21, 21, 63}, {21, 63, 21}, {21, 63, 63},
@@ -37,8 +38,8 @@ std::array<uint8_t, 768> BuildDefaultPalette() {
 
 }  // namespace
 
-const std::array<uint8_t, 768>& DefaultVgaPalette() {
-  static const std::array<uint8_t, 768> palette = BuildDefaultPalette();
+const Dac& DefaultVgaPalette() {
+  static const Dac palette = BuildDefaultPalette();
   return palette;
 }
 

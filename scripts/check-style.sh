@@ -10,8 +10,8 @@ echo "clang-format: ${#files[@]} files"
 clang-format --dry-run --Werror "${files[@]}"
 
 echo "clang-tidy"
-mapfile -t sources < <(printf '%s\n' "${files[@]}" | grep '\.cpp$' | grep -v -e '^fuzz/' -e '^host/web/')
-mapfile -t web_sources < <(printf '%s\n' "${files[@]}" | grep '^host/web/.*\.cpp$')
+mapfile -t sources < <(printf '%s\n' "${files[@]}" | grep '\.cpp$' | grep -v -e '^fuzz/' -e '^host/web/' -e '^app/page/')
+mapfile -t web_sources < <(printf '%s\n' "${files[@]}" | grep -e '^host/web/.*\.cpp$' -e '^app/page/.*\.cpp$')
 report=$(mktemp)
 trap 'rm -f "$report"' EXIT
 # clang-tidy's own exit status is not used (xargs folds it into 123 for any finding): the
@@ -19,7 +19,7 @@ trap 'rm -f "$report"' EXIT
 printf '%s\n' "${sources[@]}" |
   xargs -P "$(nproc)" -n 4 clang-tidy -p "$build" --quiet >"$report" 2>/dev/null || true
 
-# The browser host compiles only for the browser: its commands come from an emscripten
+# The browser host and the page's program compile only for the browser: its commands come from an emscripten
 # configuration (the web test's), the headers from emscripten's own library tree. For the
 # wasm target the static-initializer check takes the intro's extern declarations for
 # definitions; the native pass checks those headers.

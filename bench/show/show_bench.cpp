@@ -9,10 +9,10 @@
 #include <thread>
 #include <vector>
 
-#include "host/window/crt_scaler.h"
 #include "intro/intro.h"
 #include "intro/intro_state.h"
 #include "pc/machine.h"
+#include "picture/crt_scaler.h"
 
 namespace {
 
@@ -34,7 +34,7 @@ class InstantHost final : public pc::Host {
   // At each retrace the screen and the DAC go to `pictures`, when given.
   struct Picture {
     std::vector<uint8_t> screen;
-    std::array<uint8_t, 768> dac;
+    pc::Dac dac;
   };
   std::vector<Picture>* pictures = nullptr;
   void EscAfter(int64_t frames) {
@@ -128,12 +128,12 @@ void BM_WindowPicture(benchmark::State& state) {
     show.host.pictures = nullptr;
   }
   const int window_w = int(state.range(0)), window_h = int(state.range(1));
-  const host::CrtScaler::Rect r = host::CrtScaler::Fit(window_w, window_h);
+  const picture::CrtScaler::Rect r = picture::CrtScaler::Fit(window_w, window_h);
   std::vector<uint32_t> surface(size_t(window_w) * size_t(window_h));
-  host::CrtScaler scaler;
-  scaler.SetLook(state.range(2) != 0 ? host::Look::kCrt : host::Look::kSharp);
-  const auto target =
-      state.range(3) != 0 ? host::CrtScaler::Target::kLastPicture : host::CrtScaler::Target::kFresh;
+  picture::CrtScaler scaler;
+  scaler.SetLook(state.range(2) != 0 ? picture::Look::kCrt : picture::Look::kSharp);
+  const auto target = state.range(3) != 0 ? picture::CrtScaler::Target::kLastPicture
+                                          : picture::CrtScaler::Target::kFresh;
   size_t next = 0;
   auto due = std::chrono::steady_clock::now();
   for (auto _ : state) {

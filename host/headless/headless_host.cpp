@@ -10,7 +10,7 @@ HeadlessHost::~HeadlessHost() { machine_.SetHost(nullptr); }
 
 uint8_t HeadlessHost::ReadInputStatus(bool polling) {
   if (polling) AdvanceTo(pc::timing::NextRetraceEdge(now_));
-  return pc::timing::InRetrace(now_) ? uint8_t(pc::kRetraceBit | 1) : uint8_t(0);
+  return pc::InputStatusAt(now_);
 }
 
 void HeadlessHost::AdvanceTo(int64_t clock) {

@@ -7,12 +7,12 @@
 #include <memory>
 #include <string_view>
 
-#include "host/sound/card_output.h"
 #include "host/web/key_codes.h"
 #include "host/web/page.h"
 #include "host/web/rgba_picture.h"
-#include "opl2/bus_device.h"
 #include "pc/machine.h"
+#include "soundcard/bus_device.h"
+#include "soundcard/card_output.h"
 
 namespace host::web {
 namespace {
@@ -54,7 +54,7 @@ class BrowserHost final : public pc::Host {
 
  private:
   static uint8_t StatusAt(int64_t clock) {
-    return pc::timing::InRetrace(clock) ? uint8_t(pc::kRetraceBit | 1) : uint8_t(0);
+    return pc::InputStatusAt(clock);
   }
 
   // The audio clock in timer clocks, never behind the retrace edge the program last saw:
@@ -106,7 +106,7 @@ class BrowserHost final : public pc::Host {
 
   // The screen at the start of a retrace; a blank one outside the graphics mode.
   void Present() {
-    static const std::array<uint8_t, kPictureBytes> kBlank{};
+    static const std::array<uint8_t, pc::kScreenBytes> kBlank{};
     const uint8_t* screen = machine_.video_mode() == 0x13 ? machine_.screen() : kBlank.data();
     ToRgba(screen, machine_.dac(), rgba_);
     korchid_present(rgba_.data());
@@ -116,7 +116,7 @@ class BrowserHost final : public pc::Host {
   int64_t reached_ = 0;
   std::array<uint8_t, 16> keys_{};
   size_t key_first_ = 0, keys_waiting_ = 0;
-  CardOutput card_output_;  // AC-coupled as the sound card
+  soundcard::CardOutput card_output_;  // AC-coupled as the sound card
   std::array<int16_t, kLeadSamples> samples_{};
   RgbaPicture rgba_{};
 };
@@ -128,7 +128,7 @@ int RunInPage(void (*entry)(), uint32_t bios_ticks) {
   machine->MakeCurrent();
   machine->SetBiosTicks(bios_ticks);
   BrowserHost host(*machine);
-  opl2::BusDevice chip;
+  soundcard::BusDevice chip;
   machine->SetHost(&host);
   machine->AttachFm(&chip);
   korchid_audio_restart();

@@ -5,12 +5,12 @@
 #include <array>
 #include <cstdint>
 
-#include "host/files/indexed_png.h"
+#include "files/indexed_png.h"
 
 namespace host::web {
 
-using RgbaPicture = std::array<uint8_t, kPictureBytes * 4>;
+using RgbaPicture = std::array<uint8_t, pc::kScreenBytes * 4>;
 
-void ToRgba(const uint8_t* screen, const Dac& dac, RgbaPicture& rgba);
+void ToRgba(const uint8_t* screen, const pc::Dac& dac, RgbaPicture& rgba);
 
 }  // namespace host::web

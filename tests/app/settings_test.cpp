@@ -45,7 +45,7 @@ app::Settings Unusual() {
   s.window = {1280, 1024};
   s.mute = true;
   s.volume = 35;
-  s.look = host::Look::kCrt;
+  s.look = picture::Look::kCrt;
   s.verbose = true;
   return s;
 }
@@ -170,7 +170,7 @@ TEST(CommandLine, WinsOverTheFile) {
   EXPECT_EQ(settings.window, (app::WindowSize{640, 480}));
   EXPECT_FALSE(settings.fullscreen) << "a window size asks for a window";
   EXPECT_EQ(settings.volume, 20);
-  EXPECT_EQ(settings.look, host::Look::kSharp);
+  EXPECT_EQ(settings.look, picture::Look::kSharp);
   EXPECT_TRUE(settings.mute) << "from the file: not given";
   app::CommandLine both;
   ASSERT_FALSE(Read({"--fullscreen", "--window", "640x480", "--mute"}, both));

@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "host/files/indexed_png.h"
+#include "files/indexed_png.h"
 #include "intro/intro.h"
 #include "intro/intro_state.h"
-#include "opl2/bus_device.h"
 #include "pc/timing.h"
-#include "tests/host/vgm_reader.h"
+#include "soundcard/bus_device.h"
+#include "tests/formats/vgm_reader.h"
 #include "tests/support/files.h"
 #include "tests/support/headless_pc.h"
 #include "tests/support/png_reader.h"
@@ -94,7 +94,7 @@ TEST(CaptureCommand, FrameOneIsTheShowsFirstPresentWithItsPalette) {
     ASSERT_EQ(png.error, "");
     EXPECT_EQ(png.pixels, screen);
     ASSERT_EQ(png.palette.size(), 768u);
-    for (size_t i = 0; i < 768; ++i) ASSERT_EQ(png.palette[i], host::WidenDacLevel(dac[i])) << i;
+    for (size_t i = 0; i < 768; ++i) ASSERT_EQ(png.palette[i], pc::WidenDacLevel(dac[i])) << i;
   }
 
   // Frame 1 is shown all black, and its light pass shaded only the odd columns; frame 2
@@ -123,14 +123,14 @@ TEST(CaptureCommand, LoadingRefreshesFadeTheLinesInAndEndWithTheFullBar) {
     SCOPED_TRACE(k);
     const auto png = ReadIndexedPngFile(folder / ("loading-" + std::to_string(k) + ".png"));
     ASSERT_EQ(png.error, "");
-    const uint8_t grey = host::WidenDacLevel(uint8_t(k));
+    const uint8_t grey = pc::WidenDacLevel(uint8_t(k));
     EXPECT_EQ(std::vector<uint8_t>(png.palette.begin() + 6, png.palette.begin() + 9),
               std::vector<uint8_t>({grey, grey, grey}));
     EXPECT_EQ(At(png.pixels, 100, 190), 2);                 // the upper line
     EXPECT_EQ(At(png.pixels, 319, 192), k < 60 ? 0 : 250);  // the bar's last column
     EXPECT_EQ(At(png.pixels, 20, 193), k < 60 ? 0 : 180);
     if (k == 60) {  // the start palette's green, not the show's black
-      EXPECT_EQ(png.palette[180 * 3 + 1], host::WidenDacLevel(26));
+      EXPECT_EQ(png.palette[180 * 3 + 1], pc::WidenDacLevel(26));
     }
   }
 }

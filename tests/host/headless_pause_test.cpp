@@ -7,8 +7,8 @@
 
 #include "host/headless/headless_host.h"
 #include "intro/intro.h"
-#include "opl2/bus_device.h"
 #include "pc/machine.h"
+#include "soundcard/bus_device.h"
 
 namespace {
 
@@ -35,7 +35,7 @@ IntroRun RunIntroUntil(int64_t esc_retrace, int64_t pause_at, int64_t pause_fram
   pc::Machine machine;
   machine.MakeCurrent();
   host::HeadlessHost host(machine);
-  opl2::BusDevice chip;
+  soundcard::BusDevice chip;
   machine.AttachFm(&chip);
   host.SetRetraceObserver([&run](int64_t retrace, pc::Machine& m) {
     EXPECT_EQ(retrace, int64_t(run.frames.size()) + 1);

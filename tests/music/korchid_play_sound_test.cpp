@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "host/headless/headless_player.h"
 #include "music/module_image.h"
-#include "opl2/bus_device.h"
 #include "pc/timing.h"
+#include "soundcard/bus_device.h"
+#include "tools/korchid-play/headless_player.h"
 #include "tools/korchid-play/wav_render.h"
 
 namespace {
@@ -60,8 +60,8 @@ Wav ReadWav(const std::string& path) {
 // The chip's output for the song's first `count` samples, made here.
 std::vector<int16_t> ChipSamples(int64_t count) {
   std::vector<int16_t> samples;
-  opl2::BusDevice chip;
-  host::HeadlessPlayer player;
+  soundcard::BusDevice chip;
+  play::HeadlessPlayer player;
   player.AttachChip(&chip);
   player.host().SetAudioSink(
       [&](const int16_t* s, size_t n) { samples.insert(samples.end(), s, s + n); });

@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "host/headless/headless_player.h"
-#include "opl2/bus_device.h"
 #include "pc/timing.h"
-#include "tests/host/vgm_reader.h"
+#include "soundcard/bus_device.h"
+#include "tests/formats/vgm_reader.h"
 #include "tests/music/fixture_module.h"
 #include "tests/support/files.h"
 #include "tests/support/run_command.h"
+#include "tools/korchid-play/headless_player.h"
 #include "tools/korchid-play/wav_render.h"
 
 namespace {
@@ -46,8 +46,8 @@ struct ChipWrite {
 // Every chip write of the module's first `clocks`, seen on the bus as the player makes it.
 std::vector<ChipWrite> WritesOnTheBus(const std::vector<uint8_t>& module, int64_t clocks) {
   std::vector<ChipWrite> writes;
-  opl2::BusDevice chip;
-  host::HeadlessPlayer player;
+  soundcard::BusDevice chip;
+  play::HeadlessPlayer player;
   chip.SetWriteObserver([&](int64_t clock, uint8_t reg, uint8_t value) {
     writes.push_back({clock, player.machine().program_timer_interrupts(), reg, value});
   });

@@ -3,12 +3,12 @@
 
 #include <vector>
 
-#include "opl2/bus_device.h"
+#include "soundcard/bus_device.h"
 
 namespace {
 
 // The classic write: register, 6 status reads, value, 22 status reads.
-void ClassicWrite(opl2::BusDevice& fm, uint8_t reg, uint8_t value) {
+void ClassicWrite(soundcard::BusDevice& fm, uint8_t reg, uint8_t value) {
   fm.WriteAddress(reg);
   for (int i = 0; i < 6; ++i) fm.ReadStatus();
   fm.WriteData(value);
@@ -16,7 +16,7 @@ void ClassicWrite(opl2::BusDevice& fm, uint8_t reg, uint8_t value) {
 }
 
 TEST(BusDevice, EachClassicWriteLandsInItsOwnSample) {
-  opl2::BusDevice fm;
+  soundcard::BusDevice fm;
   ClassicWrite(fm, 0xA0, 1);
   ClassicWrite(fm, 0xA0, 2);
   std::vector<int> seen;
@@ -29,7 +29,7 @@ TEST(BusDevice, EachClassicWriteLandsInItsOwnSample) {
 }
 
 TEST(BusDevice, KeyOffThenKeyOnRestartsADecayingNote) {
-  opl2::BusDevice fm;
+  soundcard::BusDevice fm;
   // Channel 0, carrier slot 3: instant attack, a slow decay that never reaches sustain.
   ClassicWrite(fm, 0x23, 0x01);
   ClassicWrite(fm, 0x63, 0xF4);
@@ -47,7 +47,7 @@ TEST(BusDevice, KeyOffThenKeyOnRestartsADecayingNote) {
 }
 
 TEST(BusDevice, ABurstLongerThanTheQueueKeepsItsOrder) {
-  opl2::BusDevice fm;
+  soundcard::BusDevice fm;
   constexpr int kWrites = 3000;  // more than the queue holds: the oldest act early
   for (int i = 0; i < kWrites; ++i) ClassicWrite(fm, 0xA0, uint8_t(i));
   int16_t sample;
@@ -63,7 +63,7 @@ TEST(BusDevice, ABurstLongerThanTheQueueKeepsItsOrder) {
 }
 
 TEST(BusDevice, StatusReadsNeedNoWaitingForTheTimers) {
-  opl2::BusDevice fm;
+  soundcard::BusDevice fm;
   fm.WriteAddress(0x02);
   fm.WriteData(0x01);
   EXPECT_EQ(fm.ReadStatus() & 0x40, 0);  // a present chip: timer 1 not running

@@ -181,5 +181,41 @@ TEST(Opl2Chip, ResetReturnsToTheStartState) {
       << error;
 }
 
+// The meters' query: the carrier's envelope plus total level, and the modulator's too only
+// when the connection adds the two. Channel 4 uses the second row of operator offsets.
+TEST(Opl2Chip, ChannelAttenuationIsTheLoudestAudibleOperator) {
+  struct Case {
+    const char* what;
+    uint8_t connection;                      // C4h
+    uint8_t modulator_level, carrier_level;  // 49h, 4Ch: TL in 0.75 dB steps
+    int attenuation;
+  };
+  const Case cases[] = {
+      {"FM: the carrier alone", 0x00, 0x00, 0x10, 4 * 0x10},
+      {"additive: the louder modulator", 0x01, 0x08, 0x10, 4 * 0x08},
+      {"additive: the louder carrier", 0x01, 0x20, 0x04, 4 * 0x04},
+      {"key-scale bits do not count", 0x00, 0x00, 0xC0 | 0x02, 4 * 0x02},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Chip chip;
+    // Both operators attack at once and hold (EGT) at full level.
+    Apply(chip, {{0x29, 0x21},
+                 {0x2C, 0x21},
+                 {0x69, 0xF0},
+                 {0x6C, 0xF0},
+                 {0x49, c.modulator_level},
+                 {0x4C, c.carrier_level},
+                 {0xC4, c.connection},
+                 {0xA4, 0x41},
+                 {0xB4, 0x32}});
+    Generate(chip, 64);
+    ASSERT_EQ(chip.EnvelopeLevel(7), 0);  // slots in register offset order: 09h, 0Ch
+    ASSERT_EQ(chip.EnvelopeLevel(10), 0);
+    EXPECT_EQ(chip.ChannelAttenuation(4), c.attenuation);
+    EXPECT_EQ(chip.ChannelAttenuation(0), 511) << "a channel never keyed on is silent";
+  }
+}
+
 }  // namespace
 }  // namespace opl2::testing

@@ -3,8 +3,8 @@
 #pragma once
 
 #include "host/headless/headless_host.h"
-#include "opl2/bus_device.h"
 #include "pc/machine.h"
+#include "soundcard/bus_device.h"
 
 namespace test_support {
 
@@ -19,7 +19,7 @@ class HeadlessPc {
 
   pc::Machine machine;
   host::HeadlessHost host{machine};
-  opl2::BusDevice chip;
+  soundcard::BusDevice chip;
 };
 
 }  // namespace test_support

@@ -1,15 +1,15 @@
-// The real headless player (host/headless/headless_player.h) with a recording chip on its FM ports,
-// and what the player's tests look at: the services it called, the timer bytes it wrote,
-// the register writes and the pitches they set.
+// The real headless player (tools/korchid-play/headless_player.h) with a recording chip on its FM
+// ports, and what the player's tests look at: the services it called, the timer bytes it wrote, the
+// register writes and the pitches they set.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "host/headless/headless_player.h"
 #include "music/player_state.h"
 #include "tests/support/recording_chip.h"
+#include "tools/korchid-play/headless_player.h"
 
 class PlayerHarness {
  public:
@@ -38,7 +38,7 @@ class PlayerHarness {
 
   RecordingChip chip;               // before the player: it outlives the player's last writes
   std::vector<std::string> events;  // services called and bytes written to port 40h, in order
-  host::HeadlessPlayer player;
+  play::HeadlessPlayer player;
   pc::Machine& machine = player.machine();
   host::HeadlessHost& host = player.host();
 

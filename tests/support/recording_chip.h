@@ -4,14 +4,14 @@
 #include <cstdint>
 #include <vector>
 
-#include "host/headless/headless_player.h"
+#include "tools/korchid-play/headless_player.h"
 
 struct RegisterWrite {
   uint8_t reg, value;
   bool operator==(const RegisterWrite&) const = default;
 };
 
-class RecordingChip final : public host::SilentChip {
+class RecordingChip final : public play::SilentChip {
  public:
   enum class Access : uint8_t { kAddress, kData, kStatus };
   struct PortAccess {

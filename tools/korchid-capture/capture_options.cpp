@@ -1,8 +1,8 @@
 #include "tools/korchid-capture/capture_options.h"
 
-#include "host/program/command_line.h"
-#include "host/sound/sound_options.h"
 #include "pc/timing.h"
+#include "program/command_line.h"
+#include "sound/sound_options.h"
 
 namespace capture {
 namespace {
@@ -44,20 +44,20 @@ void CheckCombination(const CaptureOptions& o, bool frames_given) {
 }  // namespace
 
 std::unique_ptr<CLI::App> CaptureCommandLine(CaptureOptions& o) {
-  auto app = host::MakeCommandLine("korchid-capture", kAbout, kFooter);
+  auto app = program::MakeCommandLine("korchid-capture", kAbout, kFooter);
   constexpr int64_t kLastSeed = pc::timing::kBiosTicksPerDay - 1;
   CLI::Option* frames =
       app->add_option("--frames", o.frames,
                       "run N frames of the show (default 1536, one pass through the\n"
                       "captions): the same as --esc-at N")
           ->type_name("N")
-          ->check(host::WholeNumber(1, kMostFrames, "a whole number of frames"));
+          ->check(program::WholeNumber(1, kMostFrames, "a whole number of frames"));
   app->add_option_function<int64_t>(
          "--esc-at", [&o](const int64_t& frame) { o.esc_at = frame; },
          "press Esc before frame F reads the keyboard, so that frame F is\n"
          "the last frame drawn (with --frames N too, F may not come after N)")
       ->type_name("F")
-      ->check(host::WholeNumber(1, kMostFrames, "a frame number"));
+      ->check(program::WholeNumber(1, kMostFrames, "a frame number"));
   app->add_option_function<std::string>(
          "--png",
          [&o](const std::string& text) {
@@ -82,32 +82,32 @@ std::unique_ptr<CLI::App> CaptureCommandLine(CaptureOptions& o) {
                       "put it out: from power-on to the end of the run (see --rate and\n"
                       "--chip-samples); - writes it to standard output")
           ->type_name("FILE")
-          ->check(host::FileName("a WAV file name"));
-  host::AddSoundFileOptions(*app, o.wav_format, wav);
+          ->check(program::FileName("a WAV file name"));
+  sound::AddSoundFileOptions(*app, o.wav_format, wav);
   app->add_option("--vgm", o.vgm_path,
                   "write every write to the FM chip, with its time, as a VGM file\n"
                   "(YM3812), from power-on to the end of the run; - writes it to\n"
                   "standard output")
       ->type_name("FILE")
-      ->check(host::FileName("a VGM file name"));
+      ->check(program::FileName("a VGM file name"));
   app->add_option("--video", o.video_path,
                   "write an MP4 video with ffmpeg of everything the screen showed,\n"
                   "the loading screen first: H.264 at 70.086 frames a second, the\n"
                   "pixels enlarged 5 x 6 to 1600 x 1200 (4:3) without blur, and the\n"
                   "music in AAC at 48 kHz as the sound card put it out")
       ->type_name("FILE")
-      ->check(host::FileName("a video file name"));
+      ->check(program::FileName("a video file name"));
   app->add_option("--out", o.out_dir,
                   "folder for the PNG and memory files (default: the current\n"
                   "folder; made when missing); --wav, --vgm and --video files go\n"
                   "where they are named")
       ->type_name("DIR")
-      ->check(host::FileName("a folder"));
+      ->check(program::FileName("a folder"));
   app->add_option("--seed", o.seed,
                   "the BIOS clock at power-on, in ticks since midnight, 0..1573039\n"
                   "(default 1000000); the intro draws its colours from the time of day")
       ->type_name("N")
-      ->check(host::WholeNumber(0, kLastSeed, "a count of BIOS clock ticks"));
+      ->check(program::WholeNumber(0, kLastSeed, "a count of BIOS clock ticks"));
   app->add_flag("-q,--quiet", o.quiet, "show no progress");
   app->callback([&o, frames] { CheckCombination(o, frames->count() > 0); });
   return app;

@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "host/sound/sound_file.h"
+#include "sound/sound_file.h"
 #include "tools/korchid-capture/frame_list.h"
 
 namespace capture {
@@ -26,7 +26,7 @@ struct CaptureOptions {
   bool loading = false;
   bool dump_memory = false;
   std::string wav_path;
-  host::SoundFormat wav_format;
+  sound::SoundFormat wav_format;
   std::string vgm_path;
   std::string video_path;
   std::filesystem::path out_dir = ".";

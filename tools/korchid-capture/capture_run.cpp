@@ -7,13 +7,13 @@
 #include <optional>
 #include <system_error>
 
-#include "host/files/output_file.h"
-#include "host/program/messages.h"
-#include "host/program/progress.h"
-#include "host/program/termination.h"
-#include "host/sound/sound_file.h"
-#include "host/sound/vgm_writer.h"
+#include "files/output_file.h"
 #include "pc/timing.h"
+#include "program/messages.h"
+#include "program/progress.h"
+#include "program/termination.h"
+#include "sound/sound_file.h"
+#include "sound/vgm_writer.h"
 #include "tools/korchid-capture/video_encoder.h"
 
 namespace capture {
@@ -70,7 +70,7 @@ std::string CheckFileTarget(const CaptureOptions& o, const std::string& option,
   const fs::path out = fs::weakly_canonical(fs::absolute(o.out_dir, error), error);
   if (fs::weakly_canonical(absolute.parent_path(), error) == out &&
       WritesPictureFile(o, absolute.filename().string())) {
-    return option + " " + host::Quote(path) + " is one of the files of --png or --loading in " +
+    return option + " " + program::Quote(path) + " is one of the files of --png or --loading in " +
            o.out_dir.string();
   }
   return {};
@@ -92,15 +92,15 @@ std::string Preflight(const CaptureOptions& o) {
     return "--video: an MP4 video cannot be streamed to standard output; name a file";
   }
   if (!o.vgm_path.empty() &&
-      double(o.LastFrame()) / pc::timing::kFrameRate > double(host::VgmWriter::kMostSeconds)) {
+      double(o.LastFrame()) / pc::timing::kFrameRate > double(sound::VgmWriter::kMostSeconds)) {
     return "--vgm: a VGM file holds at most " +
-           std::to_string(host::VgmWriter::kMostSeconds / 3600) + " hours of music; the run has " +
+           std::to_string(sound::VgmWriter::kMostSeconds / 3600) + " hours of music; the run has " +
            std::to_string(o.LastFrame()) + " frames (lower --frames)";
   }
   if (o.wav_path == kStandardOutput && o.vgm_path == kStandardOutput) {
     return "--wav and --vgm cannot both go to standard output";
   }
-  host::RunFiles files;
+  files::RunFiles files;
   for (const auto& [option, path] :
        {std::pair{"--wav", &o.wav_path}, {"--vgm", &o.vgm_path}, {"--video", &o.video_path}}) {
     if (path->empty()) continue;
@@ -120,9 +120,9 @@ void Check(const std::string& error) {
 }
 
 // Copies a finished scratch file into an output that is written directly (a device).
-void CopyInto(const fs::path& from, host::OutputFile& to) {
+void CopyInto(const fs::path& from, files::OutputFile& to) {
   std::FILE* file = std::fopen(from.c_str(), "rb");
-  if (file == nullptr) throw CaptureFailure{from.string() + ": " + host::SystemError(errno)};
+  if (file == nullptr) throw CaptureFailure{from.string() + ": " + program::SystemError(errno)};
   char bytes[65536];
   size_t n = 0;
   std::string error;
@@ -166,7 +166,7 @@ class Capture {
     const std::string stem =
         (picture.loading ? "loading-" : "frame-") + std::to_string(picture.number);
     if (picture.loading ? o_.loading : o_.png && o_.png->Contains(picture.number)) {
-      Check(host::EncodeIndexedPng(picture.screen, *picture.dac, png_bytes_));
+      Check(files::EncodeIndexedPng(picture.screen, *picture.dac, png_bytes_));
       Stage(stem + ".png", png_bytes_.data(), png_bytes_.size());
     }
     if (picture.memory != nullptr) WriteMemory(stem, picture);
@@ -196,7 +196,7 @@ class Capture {
       if (!video_out_.temporary().empty()) {
         Check(video_->Finish(sound, first_sample, video_out_.temporary()));
       } else {  // a device: the video is made in a scratch file, then copied there
-        host::OutputFile muxed;
+        files::OutputFile muxed;
         Check(muxed.Open(o_.video_path + ".muxed.mp4"));
         Check(video_->Finish(sound, first_sample, muxed.temporary()));
         CopyInto(muxed.temporary(), video_out_);
@@ -215,7 +215,7 @@ class Capture {
  private:
   void Stage(const std::string& name, const uint8_t* data, size_t size) {
     std::string error;
-    host::OutputFile& file = staged_.Add((o_.out_dir / name).string(), &error);
+    files::OutputFile& file = staged_.Add((o_.out_dir / name).string(), &error);
     Check(error);
     Check(file.Write(data, size));
     Check(file.Finish());
@@ -225,20 +225,20 @@ class Capture {
     const FrameMemory& m = *picture.memory;
     Stage(stem + ".height", m.height_field.data(), m.height_field.size());
     Stage(stem + ".back", m.back_buffer.data(), m.back_buffer.size());
-    Stage(stem + ".screen", picture.screen, kImageBytes);
+    Stage(stem + ".screen", picture.screen, pc::kScreenBytes);
     Stage(stem + ".atlas", m.glyph_atlas.data(), m.glyph_atlas.size());
     Stage(stem + ".dac", picture.dac->data(), picture.dac->size());
   }
 
   const CaptureOptions& o_;
-  host::OutputSet staged_;  // the pictures and memory files
-  host::Progress progress_;
-  host::SoundFile wav_;
-  host::SoundFile video_sound_;  // the video's sound, at the AAC track's rate
-  host::VgmWriter vgm_;
-  host::OutputFile vgm_out_;
-  host::OutputFile pictures_;  // the video's pictures, before the sound joins them
-  host::OutputFile video_out_;
+  files::OutputSet staged_;  // the pictures and memory files
+  program::Progress progress_;
+  sound::SoundFile wav_;
+  sound::SoundFile video_sound_;  // the video's sound, at the AAC track's rate
+  sound::VgmWriter vgm_;
+  files::OutputFile vgm_out_;
+  files::OutputFile pictures_;  // the video's pictures, before the sound joins them
+  files::OutputFile video_out_;
   std::optional<VideoEncoder> video_;
   std::vector<uint8_t> png_bytes_;
   int64_t first_video_retrace_ = 0;
@@ -249,19 +249,19 @@ class Capture {
 
 ExitStatus RunCapture(const CaptureOptions& options, const ShowProgram& program) {
   if (std::string error = Preflight(options); !error.empty()) {
-    host::Complain(error);
+    program::Complain(error);
     return kBadOptions;
   }
-  host::ExitCleanlyOnSignals();
+  program::ExitCleanlyOnSignals();
   std::error_code error;
   const bool made_out_dir = fs::create_directory(options.out_dir, error);
   if (error) {
-    host::Complain("--out: " + options.out_dir.string() + ": " + error.message());
+    program::Complain("--out: " + options.out_dir.string() + ": " + error.message());
     return kFailed;
   }
-  const int out_dir_slot = made_out_dir ? host::RemoveOnSignal(options.out_dir.c_str()) : -1;
+  const int out_dir_slot = made_out_dir ? program::RemoveOnSignal(options.out_dir.c_str()) : -1;
   if (access(options.out_dir.c_str(), W_OK | X_OK) != 0) {
-    host::Complain("--out: " + options.out_dir.string() + ": " + host::SystemError(errno));
+    program::Complain("--out: " + options.out_dir.string() + ": " + program::SystemError(errno));
     if (made_out_dir) fs::remove(options.out_dir, error);
     return kFailed;
   }
@@ -288,7 +288,7 @@ ExitStatus RunCapture(const CaptureOptions& options, const ShowProgram& program)
                            std::to_string(result.exit_status)};
     }
     capture.Close(result.samples);
-    host::ForgetOnSignal(out_dir_slot);
+    program::ForgetOnSignal(out_dir_slot);
     const auto count = [](int64_t n, const char* what) {
       return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
     };
@@ -300,8 +300,8 @@ ExitStatus RunCapture(const CaptureOptions& options, const ShowProgram& program)
                  count(int64_t(capture.files_written()), "file").c_str());
     return kDone;
   } catch (const CaptureFailure& failure) {
-    host::Complain(failure.message);
-    host::ForgetOnSignal(out_dir_slot);
+    program::Complain(failure.message);
+    program::ForgetOnSignal(out_dir_slot);
     if (made_out_dir) fs::remove(options.out_dir, error);  // only when still empty
     return failure.status;
   }

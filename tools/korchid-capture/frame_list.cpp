@@ -4,7 +4,7 @@
 #include <charconv>
 #include <sstream>
 
-#include "host/program/messages.h"
+#include "program/messages.h"
 
 namespace capture {
 namespace {
@@ -29,7 +29,7 @@ std::optional<FrameList> FrameList::Parse(const std::string& text, std::string* 
   std::stringstream items(text);
   std::string item;
   const auto fail = [&](const std::string& why) {
-    *error = "--png: " + host::Quote(item) + " " + why;
+    *error = "--png: " + program::Quote(item) + " " + why;
     return std::nullopt;
   };
   if (text.empty()) {

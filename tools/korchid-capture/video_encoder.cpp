@@ -14,10 +14,10 @@
 #include <sstream>
 #include <system_error>
 
-#include "host/files/output_file.h"
-#include "host/program/messages.h"
-#include "host/program/termination.h"
+#include "files/output_file.h"
 #include "pc/timing.h"
+#include "program/messages.h"
+#include "program/termination.h"
 
 extern char** environ;
 
@@ -45,7 +45,7 @@ pid_t Spawn(const std::vector<std::string>& args, int stdin_fd, int close_fd, in
   const int status = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   if (status != 0) return -1;
-  host::StopOnSignal(pid);  // a signal that ends the capture ends it first
+  program::StopOnSignal(pid);  // a signal that ends the capture ends it first
   return pid;
 }
 
@@ -55,8 +55,8 @@ std::string WaitFor(pid_t pid) {
   pid_t waited = -1;
   while ((waited = waitpid(pid, &status, 0)) == -1 && errno == EINTR) {
   }
-  host::ForgetChildOnSignal(pid);
-  if (waited == -1) return host::SystemError(errno);
+  program::ForgetChildOnSignal(pid);
+  if (waited == -1) return program::SystemError(errno);
   if (WIFEXITED(status)) {
     return WEXITSTATUS(status) == 0 ? "" : "exit status " + std::to_string(WEXITSTATUS(status));
   }
@@ -104,7 +104,7 @@ std::string VideoEncoder::Failed(const std::string& what, const std::string& end
 
 std::string VideoEncoder::OpenLog() {
   int fds[2];
-  if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) return "pipe: " + host::SystemError(errno);
+  if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) return "pipe: " + program::SystemError(errno);
   log_read_ = fds[0];
   log_write_ = fds[1];  // never blocks ffmpeg: what does not fit is lost
   return {};
@@ -137,17 +137,17 @@ std::string VideoEncoder::Start(const std::filesystem::path& pictures_path) {
   close(fds[0]);
   pipe_ = fds[1];
   if (encoder_ == -1) return ffmpeg_ + ": cannot be started";
-  rgb_.resize(host::kPictureBytes * 3);
+  rgb_.resize(pc::kScreenBytes * 3);
   return {};
 }
 
-std::string VideoEncoder::AddPicture(const uint8_t* screen, const host::Dac& dac) {
+std::string VideoEncoder::AddPicture(const uint8_t* screen, const pc::Dac& dac) {
   uint8_t colours[768];
-  for (int i = 0; i < 768; ++i) colours[i] = host::WidenDacLevel(dac[i]);
-  for (size_t i = 0; i < host::kPictureBytes; ++i)
+  for (int i = 0; i < 768; ++i) colours[i] = pc::WidenDacLevel(dac[i]);
+  for (size_t i = 0; i < pc::kScreenBytes; ++i)
     std::memcpy(&rgb_[i * 3], &colours[screen[i] * 3], 3);
-  if (!host::WriteAll(pipe_, rgb_.data(), rgb_.size())) {
-    const std::string error = host::SystemError(errno);
+  if (!files::WriteAll(pipe_, rgb_.data(), rgb_.size())) {
+    const std::string error = program::SystemError(errno);
     close(pipe_);
     pipe_ = -1;
     const pid_t encoder = encoder_;

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "host/files/indexed_png.h"
+#include "files/indexed_png.h"
 
 namespace capture {
 
@@ -32,7 +32,7 @@ class VideoEncoder {
   // Each returns an empty string on success, else what went wrong.
   // Starts encoding the pictures, without sound, into a scratch file.
   std::string Start(const std::filesystem::path& pictures_path);
-  std::string AddPicture(const uint8_t* screen, const host::Dac& dac);
+  std::string AddPicture(const uint8_t* screen, const pc::Dac& dac);
   // Ends the pictures and writes the video with the sound of the WAV file (at kSoundRate)
   // from the given sample on.
   std::string Finish(const std::filesystem::path& wav_path, int64_t first_sample,

@@ -1,7 +1,7 @@
 #include "tools/korchid-play/command_line.h"
 
-#include "host/program/command_line.h"
-#include "host/sound/sound_options.h"
+#include "program/command_line.h"
+#include "sound/sound_options.h"
 
 namespace {
 
@@ -22,38 +22,38 @@ constexpr const char* kFooter =
 }  // namespace
 
 std::unique_ptr<CLI::App> PlayCommandLine(PlayCommand& command) {
-  auto app = host::MakeCommandLine("korchid-play", kAbout, kFooter);
+  auto app = program::MakeCommandLine("korchid-play", kAbout, kFooter);
   app->add_option("FILE", command.module_path, "the module file")
       ->required()
       ->type_name("")
-      ->check(host::FileName("the module file"));
+      ->check(program::FileName("the module file"));
   CLI::Option* wav = app->add_option("--wav", command.wav_path,
                                      "render to a 16-bit mono WAV file instead of playing, as\n"
                                      "the sound card's output (see --rate, --chip-samples);\n"
                                      "- writes it to standard output")
                          ->type_name("OUT.wav")
-                         ->check(host::FileName("a WAV file name, or - for standard output"));
+                         ->check(program::FileName("a WAV file name, or - for standard output"));
   app->add_option("--seconds", command.seconds,
                   "with --wav: render S seconds, 0.001 to 3600 (default: one\n"
                   "loop of the song, or 3 minutes when it does not come back to\n"
                   "its start within 10 minutes)")
       ->type_name("S")
-      ->check(host::DecimalNumber(kFewestSeconds, kMostSeconds, "a number of seconds"))
+      ->check(program::DecimalNumber(kFewestSeconds, kMostSeconds, "a number of seconds"))
       ->needs(wav);
   app->add_option("--log", command.log_ticks,
                   "print every register write from the start through TICKS timer\n"
                   "interrupts: 'T RR VV' per FM register, 'T pit VV' per byte to\n"
                   "the timer")
       ->type_name("TICKS")
-      ->check(host::WholeNumber(0, kMostTicks, "a number of timer interrupts"))
+      ->check(program::WholeNumber(0, kMostTicks, "a number of timer interrupts"))
       ->excludes(wav);
-  host::AddSoundFileOptions(*app, command.wav_format, wav);
+  sound::AddSoundFileOptions(*app, command.wav_format, wav);
   app->add_option("--vgm", command.vgm_path,
                   "write the song's register writes with their times to a VGM file\n"
                   "(YM3812) instead of playing: one loop of the song after its\n"
                   "start, marked to loop seamlessly; - writes it to standard output")
       ->type_name("OUT.vgm")
-      ->check(host::FileName("a VGM file name, or - for standard output"))
+      ->check(program::FileName("a VGM file name, or - for standard output"))
       ->excludes(wav)
       ->excludes("--log");
   app->add_flag("-q,--quiet", command.quiet,

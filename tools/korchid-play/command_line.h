@@ -7,14 +7,14 @@
 #include <memory>
 #include <string>
 
-#include "host/sound/sound_file.h"
+#include "sound/sound_file.h"
 
 struct PlayCommand {
   enum class Mode { kRealTime, kWav, kVgm, kLog };
   Mode mode = Mode::kRealTime;
   std::string module_path;
   std::string wav_path;
-  host::SoundFormat wav_format;
+  sound::SoundFormat wav_format;
   std::string vgm_path;
   double seconds = 0;  // 0: one loop of the song
   int64_t log_ticks = 0;

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "host/files/output_file.h"
-#include "host/program/command_line.h"
-#include "host/program/messages.h"
-#include "host/program/termination.h"
+#include "files/output_file.h"
 #include "pc/timing.h"
+#include "program/command_line.h"
+#include "program/messages.h"
+#include "program/termination.h"
 #include "tools/korchid-play/command_line.h"
 #include "tools/korchid-play/module_file.h"
 #include "tools/korchid-play/player_screen.h"
@@ -25,7 +25,7 @@ constexpr double kLoopSearchSeconds = 600;
 constexpr double kSecondsWithoutLoop = 180;
 
 int RenderWavFile(const PlayCommand& command, const std::vector<uint8_t>& module,
-                  host::SoundFile& wav) {
+                  sound::SoundFile& wav) {
   int64_t samples = 0;
   if (command.seconds > 0) {
     samples = std::llround(command.seconds * kWavSampleRate);
@@ -39,10 +39,10 @@ int RenderWavFile(const PlayCommand& command, const std::vector<uint8_t>& module
     samples = int64_t(kSecondsWithoutLoop * kWavSampleRate);
   }
   if (const auto error = RenderWav(module, samples, wav, command.quiet)) {
-    host::Complain(*error);
-    return host::kFailed;
+    program::Complain(*error);
+    return program::kFailed;
   }
-  return host::kDone;
+  return program::kDone;
 }
 
 // Every register write to the standard output; the first failed write ends it.
@@ -51,10 +51,10 @@ int WriteLog(const PlayCommand& command, const std::vector<uint8_t>& module) {
   errno = 0;
   WriteRegisterLog(module, command.log_ticks, std::cout);
   std::cout.flush();
-  if (std::cout) return host::kDone;
-  host::Complain("standard output: " +
-                 (errno != 0 ? host::SystemError(errno) : std::string("cannot be written")));
-  return host::kFailed;
+  if (std::cout) return program::kDone;
+  program::Complain("standard output: " +
+                    (errno != 0 ? program::SystemError(errno) : std::string("cannot be written")));
+  return program::kFailed;
 }
 
 // One loop of the song after its start, marked to loop; without a loop, a few minutes.
@@ -71,7 +71,7 @@ int RenderVgmFile(const PlayCommand& command, const std::vector<uint8_t>& module
     }
     span.end_clock = int64_t(kSecondsWithoutLoop * pc::timing::kTimerHz);
   }
-  host::OutputFile file;
+  files::OutputFile file;
   std::string error = file.Open(command.vgm_path, true);
   if (error.empty()) {
     const std::vector<uint8_t> vgm = RenderVgm(module, span);
@@ -79,10 +79,10 @@ int RenderVgmFile(const PlayCommand& command, const std::vector<uint8_t>& module
   }
   if (error.empty()) error = file.Commit();
   if (!error.empty()) {
-    host::Complain(error);
-    return host::kFailed;
+    program::Complain(error);
+    return program::kFailed;
   }
-  return host::kDone;
+  return program::kDone;
 }
 
 }  // namespace
@@ -90,28 +90,28 @@ int RenderVgmFile(const PlayCommand& command, const std::vector<uint8_t>& module
 int main(int argc, char** argv) {
   PlayCommand command;
   const auto app = PlayCommandLine(command);
-  if (const auto exit = host::ReadCommandLine(*app, argc, argv)) return *exit;
-  if (command.mode != PlayCommand::Mode::kRealTime) host::ExitCleanlyOnSignals();
+  if (const auto exit = program::ReadCommandLine(*app, argc, argv)) return *exit;
+  if (command.mode != PlayCommand::Mode::kRealTime) program::ExitCleanlyOnSignals();
 
-  host::RunFiles files;
+  files::RunFiles files;
   files.AddInput("module", command.module_path);
   if (command.mode == PlayCommand::Mode::kWav) files.AddOutput("--wav", command.wav_path);
   if (command.mode == PlayCommand::Mode::kVgm) files.AddOutput("--vgm", command.vgm_path);
   if (const std::string clash = files.Clash(); !clash.empty()) {
-    host::Complain(clash);
-    return host::kBadUsage;
+    program::Complain(clash);
+    return program::kBadUsage;
   }
   const LoadedModule module = LoadModuleFile(command.module_path);
   if (module.status != 0) {
-    host::Complain(module.error);
+    program::Complain(module.error);
     return module.status;
   }
   switch (command.mode) {
     case PlayCommand::Mode::kWav: {
-      host::SoundFile wav(command.wav_format);  // opened first: a folder that cannot take it
+      sound::SoundFile wav(command.wav_format);  // opened first: a folder that cannot take it
       if (std::string error = wav.Open(command.wav_path); !error.empty()) {  // is found at once
-        host::Complain(error);
-        return host::kFailed;
+        program::Complain(error);
+        return program::kFailed;
       }
       return RenderWavFile(command, module.bytes, wav);
     }

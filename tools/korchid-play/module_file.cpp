@@ -1,6 +1,6 @@
 #include "tools/korchid-play/module_file.h"
 
-#include "host/files/input_file.h"
+#include "files/input_file.h"
 #include "music/module_check.h"
 
 namespace {
@@ -12,7 +12,7 @@ constexpr size_t kLargestModule = 65535;
 
 LoadedModule LoadModuleFile(const std::string& path) {
   LoadedModule result;
-  host::InputFile input = host::ReadInputFile(path, kLargestModule, "a module");
+  files::InputFile input = files::ReadInputFile(path, kLargestModule, "a module");
   if (!input.error.empty()) {
     result.status = input.too_large ? 2 : 1;
     result.error = input.error;

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <optional>
 
-#include "host/window/sound_only_host.h"
+#include "host/sdl/sound_only_host.h"
 #include "music/module_format.h"
 #include "music/player.h"
 #include "music/player_state.h"
@@ -27,7 +27,7 @@ struct Session {
   std::vector<uint8_t> module;
   std::string title;
   Display display = Display::kQuiet;
-  host::SoundControls controls;
+  sound::SoundControls controls;
 };
 Session* g_session = nullptr;
 
@@ -94,7 +94,7 @@ class Shower {
   int last_row_ = 0;
 };
 
-void Obey(TerminalSession::Key key, host::SoundControls& controls) {
+void Obey(TerminalSession::Key key, sound::SoundControls& controls) {
   using Key = TerminalSession::Key;
   switch (key) {
     case Key::kPause:
@@ -102,7 +102,7 @@ void Obey(TerminalSession::Key key, host::SoundControls& controls) {
       break;
     case Key::kVolumeUp:
       controls.volume_percent =
-          std::min(controls.volume_percent + kVolumeStep, host::SoundControls::kFullVolume);
+          std::min(controls.volume_percent + kVolumeStep, sound::SoundControls::kFullVolume);
       break;
     case Key::kVolumeDown:
       controls.volume_percent = std::max(controls.volume_percent - kVolumeStep, 0);

@@ -4,14 +4,14 @@
 #include <cstdio>
 #include <string>
 
-#include "host/headless/headless_player.h"
+#include "tools/korchid-play/headless_player.h"
 
 namespace {
 
 // Answers as a present chip and writes a line for each register write. A write through
 // OplWrite has status reads between its register number and its value; the presence
 // test's pair has none.
-class LoggingChip final : public host::SilentChip {
+class LoggingChip final : public play::SilentChip {
  public:
   LoggingChip(std::ostream& out, const bool& logging, const pc::Machine& machine)
       : out_(out), logging_(logging), machine_(machine) {}
@@ -45,7 +45,7 @@ class LoggingChip final : public host::SilentChip {
 
 void WriteRegisterLog(const std::vector<uint8_t>& module, int64_t ticks, std::ostream& out) {
   bool logging = true;
-  host::HeadlessPlayer player;
+  play::HeadlessPlayer player;
   pc::Machine& machine = player.machine();
   LoggingChip chip(out, logging, machine);
   player.AttachChip(&chip);

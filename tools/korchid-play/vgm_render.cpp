@@ -1,12 +1,12 @@
 #include "tools/korchid-play/vgm_render.h"
 
-#include "host/headless/headless_player.h"
-#include "host/sound/vgm_writer.h"
-#include "opl2/bus_device.h"
+#include "sound/vgm_writer.h"
+#include "soundcard/bus_device.h"
+#include "tools/korchid-play/headless_player.h"
 
 std::vector<uint8_t> RenderVgm(const std::vector<uint8_t>& module, const VgmSpan& span) {
-  host::VgmWriter vgm;
-  opl2::BusDevice chip;
+  sound::VgmWriter vgm;
+  soundcard::BusDevice chip;
   bool loop_marked = false;
   chip.SetWriteObserver([&](int64_t clock, uint8_t reg, uint8_t value) {
     if (clock >= span.end_clock) return;
@@ -16,7 +16,7 @@ std::vector<uint8_t> RenderVgm(const std::vector<uint8_t>& module, const VgmSpan
     }
     vgm.Write(clock, reg, value);
   });
-  host::HeadlessPlayer player;
+  play::HeadlessPlayer player;
   player.AttachChip(&chip);
   player.Start(module);
   // The writes at the end clock itself still reach the chip: run one sample past it.

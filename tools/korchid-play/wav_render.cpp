@@ -2,15 +2,15 @@
 
 #include <algorithm>
 
-#include "host/headless/headless_player.h"
-#include "host/program/progress.h"
 #include "music/player_state.h"
-#include "opl2/bus_device.h"
+#include "program/progress.h"
+#include "soundcard/bus_device.h"
+#include "tools/korchid-play/headless_player.h"
 
 std::vector<int64_t> SongLoopClocks(const std::vector<uint8_t>& module, double max_seconds,
                                     size_t loops) {
-  host::SilentChip chip;
-  host::HeadlessPlayer player;
+  play::SilentChip chip;
+  play::HeadlessPlayer player;
   player.AttachChip(&chip);
   player.Start(module);
   pc::Machine& machine = player.machine();
@@ -37,16 +37,16 @@ std::optional<int64_t> SongLoopSamples(const std::vector<uint8_t>& module, doubl
 }
 
 std::optional<std::string> RenderWav(const std::vector<uint8_t>& module, int64_t samples,
-                                     host::SoundFile& wav, bool quiet) {
+                                     sound::SoundFile& wav, bool quiet) {
   wav.Announce(samples);
-  opl2::BusDevice chip;
-  host::HeadlessPlayer player;
+  soundcard::BusDevice chip;
+  play::HeadlessPlayer player;
   player.AttachChip(&chip);
   std::string error;
   player.host().SetAudioSink([&](const int16_t* data, size_t count) {
     if (error.empty()) error = wav.Write(data, count);
   });
-  host::Progress progress(samples, "s of sound", "s of sound a second", quiet, kWavSampleRate);
+  program::Progress progress(samples, "s of sound", "s of sound a second", quiet, kWavSampleRate);
   player.Start(module);
   // A tenth of a second at a time: the first failed write ends the work.
   constexpr int64_t kStep = kWavSampleRate / 10;

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "host/sound/sound_file.h"
+#include "sound/sound_file.h"
 
-constexpr uint32_t kWavSampleRate = host::kChipSampleRate;
+constexpr uint32_t kWavSampleRate = sound::kChipSampleRate;
 
 // The times, in timer clocks, of the row ticks on which the song plays its position 0, row 0
 // again (after a wrap, a jump or a break back to the start): the first `loops` of them
@@ -25,4 +25,4 @@ std::optional<int64_t> SongLoopSamples(const std::vector<uint8_t>& module, doubl
 // with progress unless quiet. On failure the reason is returned; the caller's SoundFile
 // then leaves nothing under the file's name (an existing file stays as it was).
 std::optional<std::string> RenderWav(const std::vector<uint8_t>& module, int64_t samples,
-                                     host::SoundFile& wav, bool quiet);
+                                     sound::SoundFile& wav, bool quiet);

@@ -1,6 +1,6 @@
 #include "tools/modbuild/command_line.h"
 
-#include "host/program/command_line.h"
+#include "program/command_line.h"
 
 namespace modbuild {
 namespace {
@@ -19,21 +19,21 @@ constexpr const char* kFooter =
 }  // namespace
 
 std::unique_ptr<CLI::App> BuildCommandLine(BuildOptions& o) {
-  auto app = host::MakeCommandLine("korchid-modbuild", kAbout, kFooter);
+  auto app = program::MakeCommandLine("korchid-modbuild", kAbout, kFooter);
   app->add_option("SCORE", o.score_path, "the score, a text file")
       ->required()
       ->type_name("")
-      ->check(host::FileName("the score's file name"));
+      ->check(program::FileName("the score's file name"));
   app->add_option("--expect-bytes", o.expected_bytes,
                   "refuse the score unless the module has exactly N bytes")
       ->type_name("N")
-      ->check(host::WholeNumber(1, kLargestModule, "a module length in bytes"));
+      ->check(program::WholeNumber(1, kLargestModule, "a module length in bytes"));
   app->add_option("--bin", o.bin_path, "write the module as a raw file")
       ->type_name("FILE")
-      ->check(host::FileName("a file name for the module"));
+      ->check(program::FileName("a file name for the module"));
   app->add_option("--cpp", o.cpp_path, "write the module as a C++ source defining ModuleImage")
       ->type_name("FILE")
-      ->check(host::FileName("a file name for the C++ source"));
+      ->check(program::FileName("a file name for the C++ source"));
   app->add_flag("--tracks", o.list_tracks, "list each track's events and bytes");
   return app;
 }

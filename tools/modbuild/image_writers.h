@@ -6,16 +6,16 @@
 #include <string>
 #include <vector>
 
-#include "host/files/output_file.h"
+#include "files/output_file.h"
 
 namespace modbuild {
 
 // Each returns an empty string on success, else "FILE: reason".
-std::string WriteBinary(host::OutputFile& out, const std::vector<uint8_t>& bytes);
+std::string WriteBinary(files::OutputFile& out, const std::vector<uint8_t>& bytes);
 
 // The source includes music/module_image.h and defines ModuleImage with these bytes and
 // ModuleImageLength with their count.
-std::string WriteImageSource(host::OutputFile& out, const std::vector<uint8_t>& bytes,
+std::string WriteImageSource(files::OutputFile& out, const std::vector<uint8_t>& bytes,
                              const std::string& score_name);
 
 }  // namespace modbuild

@@ -9,11 +9,11 @@
 #include <string>
 #include <utility>
 
-#include "host/files/input_file.h"
-#include "host/files/output_file.h"
-#include "host/program/command_line.h"
-#include "host/program/messages.h"
-#include "host/program/termination.h"
+#include "files/input_file.h"
+#include "files/output_file.h"
+#include "program/command_line.h"
+#include "program/messages.h"
+#include "program/termination.h"
 #include "tools/modbuild/command_line.h"
 #include "tools/modbuild/image_writers.h"
 #include "tools/modbuild/module_packer.h"
@@ -40,45 +40,46 @@ std::string FileName(const std::string& path) {
 int main(int argc, char** argv) {
   modbuild::BuildOptions options;
   const auto app = modbuild::BuildCommandLine(options);
-  if (const auto exit = host::ReadCommandLine(*app, argc, argv)) return *exit;
+  if (const auto exit = program::ReadCommandLine(*app, argc, argv)) return *exit;
 
-  host::ExitCleanlyOnSignals();
-  host::RunFiles files;
+  program::ExitCleanlyOnSignals();
+  files::RunFiles files;
   files.AddInput("score", options.score_path);
   if (!options.bin_path.empty()) files.AddOutput("--bin", options.bin_path);
   if (!options.cpp_path.empty()) files.AddOutput("--cpp", options.cpp_path);
   if (const std::string clash = files.Clash(); !clash.empty()) {
-    host::Complain(clash);
-    return host::kBadUsage;
+    program::Complain(clash);
+    return program::kBadUsage;
   }
   // Both outputs are opened first, so that a folder that cannot take them is found at once.
-  host::OutputFile bin, cpp;
+  files::OutputFile bin, cpp;
   for (auto [file, path] :
        {std::pair{&bin, &options.bin_path}, std::pair{&cpp, &options.cpp_path}}) {
     if (path->empty()) continue;
     if (std::string error = file->Open(*path); !error.empty()) {
-      host::Complain(error);
-      return host::kFailed;
+      program::Complain(error);
+      return program::kFailed;
     }
   }
-  const host::InputFile score = host::ReadInputFile(options.score_path, kLargestScore, "a score");
+  const files::InputFile score = files::ReadInputFile(options.score_path, kLargestScore, "a score");
   if (!score.error.empty()) {
-    host::Complain(score.error);
-    return score.too_large ? host::kBadUsage : host::kFailed;
+    program::Complain(score.error);
+    return score.too_large ? program::kBadUsage : program::kFailed;
   }
   const std::string text(score.bytes.begin(), score.bytes.end());
   if (text.find_first_not_of(" \t\r\n") == std::string::npos) {
-    host::Complain(options.score_path + ": the score is empty");
-    return host::kBadUsage;
+    program::Complain(options.score_path + ": the score is empty");
+    return program::kBadUsage;
   }
 
   modbuild::PackedModule module;
   try {
     module = modbuild::PackModule(modbuild::ReadScore(text));
   } catch (const modbuild::ScoreError& error) {
-    host::Complain(options.score_path + (error.line > 0 ? ":" + std::to_string(error.line) : "") +
-                   ": error: " + error.what());
-    return host::kBadUsage;
+    program::Complain(options.score_path +
+                      (error.line > 0 ? ":" + std::to_string(error.line) : "") +
+                      ": error: " + error.what());
+    return program::kBadUsage;
   }
 
   if (options.list_tracks) ListTracks(module);
@@ -87,11 +88,11 @@ int main(int argc, char** argv) {
   if (options.expected_bytes > 0 && size != options.expected_bytes) {
     const int64_t difference = size - options.expected_bytes;
     std::printf("\n");
-    host::Complain(options.score_path + ": error: the module must have " +
-                   std::to_string(options.expected_bytes) + " bytes; the score yields " +
-                   std::to_string(difference > 0 ? difference : -difference) +
-                   (difference > 0 ? " too many" : " too few"));
-    return host::kBadUsage;
+    program::Complain(options.score_path + ": error: the module must have " +
+                      std::to_string(options.expected_bytes) + " bytes; the score yields " +
+                      std::to_string(difference > 0 ? difference : -difference) +
+                      (difference > 0 ? " too many" : " too few"));
+    return program::kBadUsage;
   }
   if (options.expected_bytes > 0) {
     std::printf(", exactly the %lld it must have\n", (long long)options.expected_bytes);
@@ -106,8 +107,8 @@ int main(int argc, char** argv) {
     error = modbuild::WriteImageSource(cpp, module.bytes, FileName(options.score_path));
   }
   if (!error.empty()) {
-    host::Complain(error);
-    return host::kFailed;
+    program::Complain(error);
+    return program::kFailed;
   }
-  return host::kDone;
+  return program::kDone;
 }

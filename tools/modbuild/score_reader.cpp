@@ -6,7 +6,7 @@
 #include <sstream>
 #include <tuple>
 
-#include "host/program/messages.h"
+#include "program/messages.h"
 
 namespace modbuild {
 namespace {
@@ -55,12 +55,12 @@ int ParseDecimal(const Token& token, int low, int high, const char* what, int li
   auto [end, error] = std::from_chars(first, last, value);
   const bool digits = end == last && !token.quoted && !token.text.empty();
   if (digits && (error == std::errc::result_out_of_range || value < low || value > high)) {
-    throw ScoreError(line, std::string(what) + " " + host::Shorten(token.text) + " is outside " +
+    throw ScoreError(line, std::string(what) + " " + program::Shorten(token.text) + " is outside " +
                                std::to_string(low) + ".." + std::to_string(high));
   }
   if (!digits || error != std::errc()) {
     throw ScoreError(
-        line, std::string(what) + " " + host::Quote(token.text) + " is not a decimal number");
+        line, std::string(what) + " " + program::Quote(token.text) + " is not a decimal number");
   }
   return value;
 }
@@ -71,8 +71,8 @@ uint8_t ParseHexByte(const Token& token, const char* what, int line) {
   const char* last = first + token.text.size();
   auto [end, error] = std::from_chars(first, last, value, 16);
   if (token.quoted || token.text.size() != 2 || error != std::errc() || end != last) {
-    throw ScoreError(line,
-                     std::string(what) + " " + host::Quote(token.text) + " is not two hex digits");
+    throw ScoreError(
+        line, std::string(what) + " " + program::Quote(token.text) + " is not two hex digits");
   }
   return static_cast<uint8_t>(value);
 }
@@ -110,7 +110,7 @@ std::pair<uint8_t, uint8_t> ParseNote(const Token& token, int line) {
       }
     }
   }
-  throw ScoreError(line, host::Quote(t) + " is not a note (write C-4, F#3 or ---)");
+  throw ScoreError(line, program::Quote(t) + " is not a note (write C-4, F#3 or ---)");
 }
 
 class Reader {
@@ -150,7 +150,7 @@ class Reader {
     };
     auto handler = handlers.find(word);
     if (tokens[0].quoted || handler == handlers.end()) {
-      throw ScoreError(line, "unknown line starting with " + host::Quote(word));
+      throw ScoreError(line, "unknown line starting with " + program::Quote(word));
     }
     if (handler->first != "track") currentTrack_ = -1;
     (this->*handler->second)(tokens, line);
@@ -280,7 +280,8 @@ class Reader {
       for (size_t i = 2; i < tokens.size(); ++i) {
         auto [note, octave] =
             ParseNote({tokens[i].text + (tokens[i].text.size() == 1 ? "-0" : "0")}, line);
-        if (note == 0) throw ScoreError(line, host::Quote(tokens[i].text) + " is not a note name");
+        if (note == 0)
+          throw ScoreError(line, program::Quote(tokens[i].text) + " is not a note name");
         limits.note_mask |= static_cast<uint16_t>(1u << note);
       }
       limits.notes_line = line;
@@ -297,8 +298,8 @@ class Reader {
       limits.highest_instrument = static_cast<uint8_t>(high);
       limits.instruments_line = line;
     } else {
-      throw ScoreError(line,
-                       "unknown limit " + host::Quote(what) + " (notes, octaves or instruments)");
+      throw ScoreError(
+          line, "unknown limit " + program::Quote(what) + " (notes, octaves or instruments)");
     }
   }
 

@@ -1,6 +1,6 @@
 #include "tools/opl2-render/command_line.h"
 
-#include "host/program/command_line.h"
+#include "program/command_line.h"
 
 namespace {
 
@@ -15,15 +15,15 @@ constexpr const char* kFooter =
 }  // namespace
 
 std::unique_ptr<CLI::App> RenderCommandLine(RenderCommand& command) {
-  auto app = host::MakeCommandLine("opl2-render", kAbout, kFooter);
+  auto app = program::MakeCommandLine("opl2-render", kAbout, kFooter);
   app->add_option("STREAM", command.stream_path, "the register stream, a text file")
       ->required()
       ->type_name("")
-      ->check(host::FileName("the stream's file name"));
+      ->check(program::FileName("the stream's file name"));
   app->add_option("OUT", command.out_path, "the file for the samples; - for standard output")
       ->required()
       ->type_name("")
-      ->check(host::FileName("a file name for the samples, or - for standard output"));
+      ->check(program::FileName("a file name for the samples, or - for standard output"));
   app->add_flag("-q,--quiet", command.quiet, "show no progress");
   return app;
 }

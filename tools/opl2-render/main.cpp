@@ -2,26 +2,26 @@
 // little-endian mono samples at the chip's rate (3,579,545 / 72 Hz).
 //
 // The whole stream is checked before anything is rendered; the output appears only when
-// complete (host/files/output_file.h), or streams to the standard output for OUT "-".
+// complete (files/output_file.h), or streams to the standard output for OUT "-".
 #include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "host/files/input_file.h"
-#include "host/files/output_file.h"
-#include "host/program/command_line.h"
-#include "host/program/messages.h"
-#include "host/program/progress.h"
-#include "host/program/termination.h"
+#include "files/input_file.h"
+#include "files/output_file.h"
 #include "opl2/chip.h"
+#include "pc/timing.h"
+#include "program/command_line.h"
+#include "program/messages.h"
+#include "program/progress.h"
+#include "program/termination.h"
 #include "tools/opl2-render/command_line.h"
 #include "tools/opl2-render/register_stream.h"
 
 namespace {
 
 constexpr size_t kLargestStream = size_t(16) << 20;
-constexpr double kChipRate = 3579545.0 / 72;
 
 // Reads the stream with handlers, saying where it goes wrong; true when it is whole.
 bool RunStream(const RenderCommand& command, const std::string& text,
@@ -30,9 +30,10 @@ bool RunStream(const RenderCommand& command, const std::string& text,
   opl2::StreamError error;
   if (opl2::ReadRegisterStream(in, handlers, error)) return true;
   if (error.line > 0) {
-    host::Complain(command.stream_path + ":" + std::to_string(error.line) + ": " + error.message);
+    program::Complain(command.stream_path + ":" + std::to_string(error.line) + ": " +
+                      error.message);
   } else {
-    host::Complain(command.stream_path + ": " + error.message);
+    program::Complain(command.stream_path + ": " + error.message);
   }
   return false;
 }
@@ -42,21 +43,21 @@ bool RunStream(const RenderCommand& command, const std::string& text,
 int main(int argc, char** argv) {
   RenderCommand command;
   const auto app = RenderCommandLine(command);
-  if (const auto exit = host::ReadCommandLine(*app, argc, argv)) return *exit;
-  host::ExitCleanlyOnSignals();
+  if (const auto exit = program::ReadCommandLine(*app, argc, argv)) return *exit;
+  program::ExitCleanlyOnSignals();
 
-  host::RunFiles files;
+  files::RunFiles files;
   files.AddInput("stream", command.stream_path);
   files.AddOutput("OUT", command.out_path);
   if (const std::string clash = files.Clash(); !clash.empty()) {
-    host::Complain(clash);
-    return host::kBadUsage;
+    program::Complain(clash);
+    return program::kBadUsage;
   }
-  const host::InputFile stream =
-      host::ReadInputFile(command.stream_path, kLargestStream, "a register stream");
+  const files::InputFile stream =
+      files::ReadInputFile(command.stream_path, kLargestStream, "a register stream");
   if (!stream.error.empty()) {
-    host::Complain(stream.error);
-    return stream.too_large ? host::kBadUsage : host::kFailed;
+    program::Complain(stream.error);
+    return stream.too_large ? program::kBadUsage : program::kFailed;
   }
   const std::string text(stream.bytes.begin(), stream.bytes.end());
 
@@ -65,15 +66,15 @@ int main(int argc, char** argv) {
   opl2::StreamHandlers count;
   count.write = [](uint8_t, uint8_t) {};
   count.generate = [&total_samples](uint32_t samples) { total_samples += samples; };
-  if (!RunStream(command, text, count)) return host::kBadUsage;
+  if (!RunStream(command, text, count)) return program::kBadUsage;
 
-  host::OutputFile out;
+  files::OutputFile out;
   if (std::string error = out.Open(command.out_path, /*stdout_allowed=*/true); !error.empty()) {
-    host::Complain(error);
-    return host::kFailed;
+    program::Complain(error);
+    return program::kFailed;
   }
-  host::Progress progress(total_samples, "s of sound", "s of sound a second", command.quiet,
-                          kChipRate);
+  program::Progress progress(total_samples, "s of sound", "s of sound a second", command.quiet,
+                             pc::timing::kSampleRate);
   opl2::Chip chip;
   std::vector<int16_t> samples(4096);
   std::vector<uint8_t> bytes(samples.size() * 2);
@@ -99,8 +100,8 @@ int main(int argc, char** argv) {
   progress.Finish();
   if (write_error.empty()) write_error = out.Commit();
   if (!write_error.empty()) {
-    host::Complain(write_error);
-    return host::kFailed;
+    program::Complain(write_error);
+    return program::kFailed;
   }
-  return host::kDone;
+  return program::kDone;
 }

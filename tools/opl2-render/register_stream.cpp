@@ -4,7 +4,7 @@
 #include <sstream>
 #include <vector>
 
-#include "host/program/messages.h"
+#include "program/messages.h"
 
 namespace opl2 {
 namespace {
@@ -21,7 +21,8 @@ bool ParseHexByte(const std::string& text, const char* what, uint8_t& out, std::
   uint32_t value = 0;
   for (char c : text) {
     if (!std::isxdigit(static_cast<unsigned char>(c))) {
-      message = std::string("bad ") + what + " " + host::Quote(text) + ": expected two hex digits";
+      message =
+          std::string("bad ") + what + " " + program::Quote(text) + ": expected two hex digits";
       return false;
     }
     if (value > 0xFF) break;
@@ -30,7 +31,8 @@ bool ParseHexByte(const std::string& text, const char* what, uint8_t& out, std::
                                       : std::tolower(c) - 'a' + 10);
   }
   if (value > 0xFF || text.size() > 2) {
-    message = std::string(what) + " " + host::Quote(text) + " out of range 00-FF (two hex digits)";
+    message =
+        std::string(what) + " " + program::Quote(text) + " out of range 00-FF (two hex digits)";
     return false;
   }
   out = uint8_t(value);
@@ -41,13 +43,13 @@ bool ParseSampleCount(const std::string& text, uint32_t& out, std::string& messa
   uint64_t value = 0;
   for (char c : text) {
     if (!std::isdigit(static_cast<unsigned char>(c))) {
-      message = "bad sample count " + host::Quote(text) + ": expected a decimal number";
+      message = "bad sample count " + program::Quote(text) + ": expected a decimal number";
       return false;
     }
     if (value <= kMaxStreamSamples) value = value * 10 + uint64_t(c - '0');
   }
   if (value < 1 || value > kMaxStreamSamples) {
-    message = "sample count " + host::Quote(text) + " out of range 1-" +
+    message = "sample count " + program::Quote(text) + " out of range 1-" +
               std::to_string(kMaxStreamSamples);
     return false;
   }
@@ -75,7 +77,7 @@ bool ReadRegisterStream(std::istream& in, const StreamHandlers& handlers, Stream
       if (!ParseSampleCount(words[1], samples, error.message)) return false;
       handlers.generate(samples);
     } else {
-      error.message = "malformed line " + host::Quote(line) + ": expected 'w RR VV' or 's N'";
+      error.message = "malformed line " + program::Quote(line) + ": expected 'w RR VV' or 's N'";
       return false;
     }
   }

@@ -1,8 +1,0 @@
-// The project's version, one for every program: project(... VERSION) in CMakeLists.txt.
-#pragma once
-
-namespace host {
-
-const char* Version();  // "1.0.0"
-
-}  // namespace host
