@@ -135,7 +135,8 @@ CrtScaler::Colours CrtScaler::ArgbColours(const pc::Dac& dac) {
   Colours colours;
   for (size_t i = 0; i < colours.size(); ++i) {
     colours[i] = 0xFF000000u | uint32_t(pc::WidenDacLevel(dac[i * 3])) << 16 |
-                 uint32_t(pc::WidenDacLevel(dac[i * 3 + 1])) << 8 | pc::WidenDacLevel(dac[i * 3 + 2]);
+                 uint32_t(pc::WidenDacLevel(dac[i * 3 + 1])) << 8 |
+                 pc::WidenDacLevel(dac[i * 3 + 2]);
   }
   return colours;
 }

@@ -8,8 +8,8 @@
 #include <numbers>
 #include <vector>
 
-#include "soundcard/card_output.h"
 #include "pc/timing.h"
+#include "soundcard/card_output.h"
 
 namespace {
 
