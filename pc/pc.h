@@ -25,6 +25,10 @@ constexpr uint8_t kRetraceBit = 0x08;
 constexpr uint8_t kScanEscPress = 1;
 constexpr uint8_t kScanEscRelease = 129;
 constexpr uint16_t kVideoSegment = 0xA000;
+// Mode 13h: 320 x 200 pixels, one byte (a palette index) each, row after row from A000h:0.
+constexpr int kScreenWidth = 320;
+constexpr int kScreenHeight = 200;
+constexpr size_t kScreenBytes = size_t(kScreenWidth) * kScreenHeight;
 constexpr uint8_t kTimerVector = 0x08;
 
 // Port I/O (IN, OUT and REP OUTSB).

@@ -1,5 +1,6 @@
-// The VGA in mode 13h as every host and file sees it: the screen's size, the DAC's palette and
-// its 6-bit levels widened for 8-bit displays and files, and input status register 1 at a clock.
+// The VGA in mode 13h as every host and file sees it: the DAC's palette and its 6-bit levels
+// widened for 8-bit displays and files, and input status register 1 at a clock. The screen's
+// size is the program's to know too (pc/pc.h).
 #pragma once
 
 #include <array>
@@ -10,11 +11,6 @@
 #include "pc/timing.h"
 
 namespace pc {
-
-// Mode 13h: 320 x 200 pixels, one byte (a palette index) each, row after row.
-constexpr int kScreenWidth = 320;
-constexpr int kScreenHeight = 200;
-constexpr size_t kScreenBytes = size_t(kScreenWidth) * kScreenHeight;
 
 // 256 entries of red, green, blue, each 0..63, as the DAC holds them.
 using Dac = std::array<uint8_t, 768>;

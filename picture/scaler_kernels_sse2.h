@@ -1,4 +1,5 @@
-// The scaler's row kernels in SSE2, which every x86-64 processor has. Each gives the same
+// The scaler's row kernels in SSE2, which every x86-64 processor has (and emscripten turns
+// into WebAssembly's 128-bit lanes for the page). Each gives the same
 // bytes as the portable kernels (scaler_kernels_portable.h); a test compares the two.
 #pragma once
 
@@ -108,8 +109,13 @@ struct Sse2Kernels {
   // Asks for a cache line ahead of its use, into the second-level cache (in the window it
   // measured the same as the first level, which is left to the rows being made). An asm
   // statement, because the compiler may take a loop of nothing but prefetch builtins for one
-  // that does nothing, and drop it.
+  // that does nothing, and drop it. WebAssembly (SSE2 through emscripten) has no prefetch:
+  // there it is nothing.
+#if defined(__x86_64__) || defined(__i386__)
   static void PrefetchLine(const char* at) { asm volatile("prefetcht1 %0" : : "m"(*at)); }
+#else
+  static void PrefetchLine(const char*) {}
+#endif
 };
 
 }  // namespace picture::scaler

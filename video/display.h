@@ -8,9 +8,11 @@
 
 #include <cstdint>
 
-constexpr uint16_t kScreenWidth = 320;
-constexpr uint16_t kScreenHeight = 200;
-constexpr uint16_t kImageBytes = 64000;
+#include "pc/pc.h"
+
+constexpr uint16_t kScreenWidth = pc::kScreenWidth;
+constexpr uint16_t kScreenHeight = pc::kScreenHeight;
+constexpr uint16_t kImageBytes = pc::kScreenBytes;
 constexpr uint16_t kPresentBytes = 63680;  // rows 0..198: the bottom row is never copied
 
 constexpr uint8_t kGraphicsMode = 0x13;

@@ -8,6 +8,7 @@
 #include "host/web/browser_host.h"
 #include "host/web/page.h"
 #include "intro/intro.h"
+#include "pc/timing.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ int main() {
   const double seed = korchid_query_number("seed");
   if (!std::isnan(still)) return ShowStillFromAddress(still, std::isnan(seed) ? 0 : seed);
 
-  korchid_wait_for_start();
+  korchid_wait_for_start(pc::timing::kSampleRate);
   for (;;) {
     korchid_set_state("running");
     const uint32_t ticks =

@@ -5,7 +5,6 @@
 
 #include <cstdint>
 
-
 namespace page {
 
 // Draws frame F of the show into the canvas. Returns false when the show ended before it.

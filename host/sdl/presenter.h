@@ -28,8 +28,7 @@ class Presenter {
  public:
   virtual ~Presenter() = default;
   // Shows the 320 x 200 screen through the DAC.
-  virtual void Present(const uint8_t* screen, const pc::Dac& dac,
-                       Redraw redraw) = 0;
+  virtual void Present(const uint8_t* screen, const pc::Dac& dac, Redraw redraw) = 0;
 };
 
 struct PresenterChoice {

@@ -460,8 +460,7 @@ RealTimeResult RunRealTimeSession(void (*entry)(), const RealTimeOptions& option
   CatchStopSignals();
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   // Asked before SDL starts here: the child that asks must not share our display connection.
-  const GpuProbe gpu =
-      options.present == PresentPath::kAuto ? ProbeGpu() : GpuProbe{};
+  const GpuProbe gpu = options.present == PresentPath::kAuto ? ProbeGpu() : GpuProbe{};
   if (!InitVideo()) {
     std::fprintf(stderr, "%s: no display to open a window on (%s)\n", options.program.c_str(),
                  SDL_GetError());

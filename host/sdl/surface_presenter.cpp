@@ -60,8 +60,7 @@ class SurfacePresenter final : public Presenter {
  private:
   // Another pixel layout: scale into our own surface and let SDL convert it.
   picture::CrtScaler::Rect ShowThroughStaging(SDL_Surface* surface, const uint8_t* screen,
-                                              const pc::Dac& dac,
-                                              picture::CrtScaler::Rect dest,
+                                              const pc::Dac& dac, picture::CrtScaler::Rect dest,
                                               picture::CrtScaler::Target target) {
     if (!staging_ || staging_->w != dest.w || staging_->h != dest.h) {
       SDL_FreeSurface(staging_);

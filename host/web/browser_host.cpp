@@ -7,9 +7,11 @@
 #include <memory>
 #include <string_view>
 
+#include "host/web/crt_picture.h"
 #include "host/web/key_codes.h"
 #include "host/web/page.h"
 #include "host/web/rgba_picture.h"
+#include "host/web/shown_picture.h"
 #include "pc/machine.h"
 #include "soundcard/bus_device.h"
 #include "soundcard/card_output.h"
@@ -19,12 +21,15 @@ namespace {
 
 using pc::timing::kTimerClocksPerSample;
 
-// Samples rendered ahead of the audio clock: covers the page's late wake-ups (a timer fires
-// a millisecond or two late, a garbage collection takes a few more) without a gap.
-constexpr int64_t kLeadSamples = 4096;  // 82 ms
+// Samples rendered ahead of the audio clock (what is heard now): covers the audio thread,
+// which works ahead of the output by the output's latency (the page opens it for playback,
+// with large buffers and few wake-ups: some 80 ms in Chromium), and the page's late
+// wake-ups (a timer fires a millisecond or two late, a garbage collection takes a few
+// more), without a gap. Never fewer than the lead less a batch are there.
+constexpr int64_t kLeadSamples = 16384;  // 330 ms
 // Samples go to the audio thread in batches of at least this many: each batch is a message
 // between threads, which costs more than making the samples.
-constexpr int64_t kBatchSamples = 2048;  // 41 ms
+constexpr int64_t kBatchSamples = 4096;  // 82 ms
 constexpr int64_t kClocksPerMs = int64_t(pc::timing::kTimerHz / 1000);
 
 class BrowserHost;
@@ -52,10 +57,20 @@ class BrowserHost final : public pc::Host {
 
   void VideoModeSet(uint8_t) override { Present(); }
 
- private:
-  static uint8_t StatusAt(int64_t clock) {
-    return pc::InputStatusAt(clock);
+  // The picture again, as the look changed (also while paused).
+  void Redraw() { Present(); }
+
+  // The screen and the DAC as they stand, for a screenshot.
+  void CopyScreen(ShownPicture& picture) const {
+    static const std::array<uint8_t, pc::kScreenBytes> kBlank{};
+    const uint8_t* screen = machine_.video_mode() == 0x13 ? machine_.screen() : kBlank.data();
+    std::copy_n(screen, pc::kScreenBytes, picture.screen.begin());
+    picture.dac = machine_.dac();
+    picture.valid = true;
   }
+
+ private:
+  static uint8_t StatusAt(int64_t clock) { return pc::InputStatusAt(clock); }
 
   // The audio clock in timer clocks, never behind the retrace edge the program last saw:
   // a wait ends within a millisecond before its edge.
@@ -75,9 +90,14 @@ class BrowserHost final : public pc::Host {
   }
 
   // Gives the page back to the browser until the clock reaches the given time; within a
-  // millisecond (what a browser's timer can tell apart) the time counts as reached.
+  // millisecond (what a browser's timer can tell apart) the time counts as reached. While
+  // paused the clock stands, and the program with it.
   void WaitUntil(int64_t clock) {
     for (;;) {
+      if (korchid_paused() != 0) {
+        korchid_wait_while_paused();
+        continue;
+      }
       FeedAudio();
       const int64_t ahead = clock - Now();
       if (ahead <= kClocksPerMs) return;
@@ -104,12 +124,18 @@ class BrowserHost final : public pc::Host {
     }
   }
 
-  // The screen at the start of a retrace; a blank one outside the graphics mode.
+  // The screen at the start of a retrace (and when the look changes); a blank one outside
+  // the graphics mode.
   void Present() {
     static const std::array<uint8_t, pc::kScreenBytes> kBlank{};
     const uint8_t* screen = machine_.video_mode() == 0x13 ? machine_.screen() : kBlank.data();
+    const auto frame = int32_t(pc::timing::FrameAt(reached_));
+    if (CrtPicture& crt = PageCrtPicture(); crt.active()) {
+      crt.Present(screen, machine_.dac(), frame);
+      return;
+    }
     ToRgba(screen, machine_.dac(), rgba_);
-    korchid_present(rgba_.data());
+    korchid_present(rgba_.data(), frame);
   }
 
   pc::Machine& machine_;
@@ -144,6 +170,24 @@ int RunInPage(void (*entry)(), uint32_t bios_ticks) {
 
 // A key went down or up in the page (KeyboardEvent.code). Returns whether the PC keyboard
 // has the key, so the page keeps the browser from acting on it.
+// The picture for a screenshot: the running PC's screen now, else the still last shown; the
+// address of a ShownPicture, or 0 when there is none.
+extern "C" EMSCRIPTEN_KEEPALIVE const uint8_t* korchid_shown_picture() {
+  host::web::ShownPicture& picture = host::web::LastShownPicture();
+  if (host::web::g_running != nullptr) host::web::g_running->CopyScreen(picture);
+  if (!picture.valid) return nullptr;
+  for (size_t i = 0; i < picture.palette.size(); ++i)
+    picture.palette[i] = pc::WidenDacLevel(picture.dac[i]);
+  return picture.screen.data();
+}
+
+// The page's look (CRT or sharp) and the canvas's size in device pixels for the CRT look;
+// the running PC's picture is drawn again in it.
+extern "C" EMSCRIPTEN_KEEPALIVE void korchid_set_look(int crt, int w, int h) {
+  host::web::PageCrtPicture().Set(crt != 0, w, h);
+  if (host::web::g_running != nullptr) host::web::g_running->Redraw();
+}
+
 extern "C" EMSCRIPTEN_KEEPALIVE int korchid_key(const char* key_code, int down) {
   const uint8_t code = host::web::SetOneMakeCode(std::string_view(key_code));
   if (code == 0) return 0;

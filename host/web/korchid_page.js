@@ -1,155 +1,524 @@
-// The page's side of the browser host (page.h): the canvas, Web Audio, the keyboard and the
+// The page's side of the browser host (page.h): the canvas, Web Audio, the keys and touches
+// the page keeps for itself (pause, volume, mute, screenshot, look, fullscreen), and the
 // page's state. Everything else, the program, the PC and the chip, is the C++ side's.
 mergeInto(LibraryManager.library, {
+  $korchidPage__deps: ['$korchidPng'],
   $korchidPage: {
-    chipRate: 3579545 / 72,
+    chipRate: 0,             // the chip's samples a second, from the program at the start
     ringSize: 1 << 15,       // samples the audio thread holds, about 0.66 s
+    volumeStep: 10,
     canvas: null,
     context2d: null,
-    image: null,
+    images: {},              // ImageData over the program's memory, by address
     audio: null,             // AudioContext
     node: null,              // AudioWorkletNode
-    clockBase: 0,            // context seconds at sample 0 of the run
-    // What the page shows of itself to its tests: presents and the sound's statistics.
-    stats: { frames: 0, audio: { sum: 0, squares: 0, samples: 0, peak: 0 } },
+    silent: false,           // no audio output: the page's own clock paces the PC
+    clockBase: 0,            // context (or page) seconds at sample 0 of the run
+    lastClock: 0,
+    // Paused by the visitor (P, Pause) or by the page being hidden. The PC's clock runs on
+    // to stopAt, the sample where the audio thread stopped (what it had made before the pause
+    // is still heard), then stands (halted) at frozenClock until the pause ends.
+    pausedByKey: false,
+    pausedByHiding: false,
+    stopAt: Infinity,
+    halted: false,
+    frozenClock: 0,
+    resuming: false,         // until the audio thread says where the clock goes on
+    resumeWaiters: [],
+    settings: { volume: 100, muted: false, look: 'sharp' },
+    // What the page shows of itself to its tests: presents, the PC's frame of the last one,
+    // the first frame after the last pause, and the sound's statistics.
+    // missing: samples the audio thread had to play before they came (a gap); drift: how far
+    // the page's clock and the audio thread's disagree on the sample now playing.
+    stats: { frames: 0, frame: -1, firstAfterPause: -1, clock: 0,
+             audio: { sum: 0, squares: 0, samples: 0, peak: 0, played: 0, missing: 0, drift: 0 } },
 
     screen: function() {
       if (!korchidPage.canvas) {
         korchidPage.canvas = document.getElementById('screen');
         korchidPage.context2d = korchidPage.canvas.getContext('2d', { alpha: false });
-        korchidPage.image = korchidPage.context2d.createImageData(320, 200);
         window.korchid = korchidPage.stats;
+        korchidPage.stats.soundClock = () => korchidPage.clock();
+        korchidPage.loadSettings();
+        document.body.dataset.look = korchidPage.settings.look;
+        korchidPage.bind();
+        korchidPage.status();
       }
       return korchidPage.context2d;
     },
 
-    // The audio thread's side: a ring of samples by their number in the run, played at
-    // the context frame that the run's clock gives them; a sample that came too late
-    // is silence, so picture and sound stay together.
+    // Volume, mute and look as the visitor left them; ?look=crt or ?look=sharp wins.
+    loadSettings: function() {
+      const s = korchidPage.settings;
+      try {
+        const volume = Number(localStorage.getItem('korchid.volume'));
+        if (localStorage.getItem('korchid.volume') !== null && volume >= 0 && volume <= 100) {
+          s.volume = Math.round(volume / korchidPage.volumeStep) * korchidPage.volumeStep;
+        }
+        s.muted = localStorage.getItem('korchid.muted') === '1';
+        if (localStorage.getItem('korchid.look') === 'crt') s.look = 'crt';
+      } catch (e) { /* storage refused: the defaults */ }
+      const look = new URLSearchParams(window.location.search).get('look');
+      if (look === 'crt' || look === 'sharp') s.look = look;
+    },
+    saveSettings: function() {
+      const s = korchidPage.settings;
+      try {
+        localStorage.setItem('korchid.volume', String(s.volume));
+        localStorage.setItem('korchid.muted', s.muted ? '1' : '0');
+        localStorage.setItem('korchid.look', s.look);
+      } catch (e) { /* storage refused: remembered until the page closes */ }
+    },
+
+    // The volume as the ear hears it: the square of the percentage, as in the window.
+    gain: function() {
+      const s = korchidPage.settings;
+      return s.muted ? 0 : (s.volume / 100) * (s.volume / 100);
+    },
+    sendGain: function() {
+      if (korchidPage.node) korchidPage.node.port.postMessage({ gain: korchidPage.gain() });
+    },
+
+    // The small line in a corner: paused and muted stay, a volume change shows a moment.
+    status: function(flash) {
+      const element = document.getElementById('status');
+      if (!element) return;
+      const s = korchidPage.settings, parts = [];
+      if (korchidPage.pausedByKey) parts.push('paused');
+      if (s.muted) parts.push('muted');
+      else if (flash === 'volume' || s.volume !== 100) parts.push('volume ' + s.volume + '%');
+      if (flash === 'look') parts.push(s.look === 'crt' ? 'CRT look' : 'sharp look');
+      if (korchidPage.silent) parts.push('no sound');
+      element.textContent = parts.join(' · ');
+      element.hidden = parts.length === 0;
+      clearTimeout(korchidPage.statusTimer);
+      if (flash) korchidPage.statusTimer = setTimeout(() => korchidPage.status(), 2000);
+    },
+
+    // The audio thread's side: a ring of samples by their number in the run, played at the
+    // context frame that the run's clock gives them; a sample that came too late is
+    // silence, so picture and sound stay together. A pause fades out over a few
+    // milliseconds and stops the samples' clock where the fade ended; the resume fades in
+    // from the very next sample and tells the page where the run's clock now begins.
     processor: function() {
+      const kFade = 128;  // frames
       class ChipOutput extends AudioWorkletProcessor {
         constructor(options) {
           super();
           this.size = options.processorOptions.ringSize;
           this.step = options.processorOptions.chipRate / sampleRate;
           this.ring = new Float32Array(this.size);
-          this.written = new Float64Array(this.size).fill(-1);  // sample number held there
+          this.filled = 0;         // samples 0 .. filled - 1 have been pushed
           this.baseFrame = Infinity;
-          this.stats = { sum: 0, squares: 0, samples: 0, peak: 0 };
-          this.port.onmessage = (event) => {
-            const m = event.data;
-            if (m.base !== undefined) this.baseFrame = Math.round(m.base * sampleRate);
-            if (m.samples) {
-              for (let i = 0; i < m.samples.length; ++i) {
-                const n = m.first + i, slot = n % this.size;
-                this.ring[slot] = m.samples[i];
-                this.written[slot] = n;
-              }
+          this.gain = options.processorOptions.gain;
+          this.level = this.gain;  // the gain now, moving to this.gain over a block
+          this.paused = false;
+          this.fade = 1;           // 1 plays, 0 silent; steps of 1 / kFade
+          this.fadeStep = 0;
+          this.stats = { sum: 0, squares: 0, samples: 0, peak: 0, played: 0, missing: 0 };
+          this.port.onmessage = (event) => this.message(event.data);
+        }
+        message(m) {
+          if (m.base !== undefined) {
+            this.baseFrame = m.base * sampleRate;
+            this.filled = 0;
+            this.ring.fill(0);
+            this.paused = false;
+            this.fade = 1;
+            this.fadeStep = 0;
+          }
+          if (m.gain !== undefined) this.gain = m.gain;
+          if (m.pause) {
+            this.fadeStep = -1 / kFade;
+          }
+          if (m.resume) {
+            this.fadeStep = 0;
+            if (this.paused) {
+              this.baseFrame = currentFrame - this.pausedAt / this.step;
+              this.paused = false;
             }
-          };
+            this.fadeStep = 1 / kFade;
+            this.port.postMessage({ resumedBase: this.baseFrame / sampleRate });
+          }
+          if (m.samples) {
+            // Samples that were never pushed (the page was held up) are silence.
+            const first = m.first, count = m.samples.length;
+            if (first > this.filled) {
+              for (let n = this.filled; n < first && n < this.filled + this.size; ++n) this.ring[n % this.size] = 0;
+            }
+            for (let i = 0; i < count; ++i) this.ring[(first + i) % this.size] = m.samples[i] / 32768;
+            this.filled = Math.max(this.filled, first + count);
+          }
         }
         sample(n) {
-          const slot = n % this.size;
-          return this.written[slot] === n ? this.ring[slot] : 0;
+          return n < this.filled && n >= this.filled - this.size ? this.ring[n % this.size] : 0;
         }
         process(inputs, outputs) {
           const out = outputs[0][0];
-          for (let i = 0; i < out.length; ++i) {
-            const position = (currentFrame + i - this.baseFrame) * this.step;
+          if (this.paused) {
+            // Silence; the statistics still go out, so the page sees the clock stand.
+            out.fill(0);
+            this.report(out.length, this.pausedAt);
+            return true;
+          }
+          const levelStep = (this.gain - this.level) / out.length;
+          const stats = this.stats;
+          let position = (currentFrame - this.baseFrame) * this.step;
+          for (let i = 0; i < out.length; ++i, position += this.step) {
             let value = 0;
             if (position >= 0) {
               const n = Math.floor(position), t = position - n;
-              value = this.sample(n) * (1 - t) + this.sample(n + 1) * t;
+              if (n + (t > 0 ? 1 : 0) >= this.filled) ++stats.missing;
+              value = (this.sample(n) * (1 - t) + this.sample(n + 1) * t) * this.level * this.fade;
+            }
+            this.level += levelStep;
+            if (this.fadeStep !== 0) {
+              this.fade += this.fadeStep;
+              if (this.fade >= 1) {
+                this.fade = 1;
+                this.fadeStep = 0;
+              } else if (this.fade <= 0) {
+                // Faded out: the samples' clock stops at the next sample.
+                this.fade = 0;
+                this.fadeStep = 0;
+                this.paused = true;
+                this.pausedAt = position + this.step;
+                this.port.postMessage({ pausedAt: this.pausedAt });
+                out.fill(0, i + 1);
+                break;
+              }
             }
             out[i] = value;
-            this.stats.sum += value;
-            this.stats.squares += value * value;
-            this.stats.peak = Math.max(this.stats.peak, Math.abs(value));
+            stats.sum += value;
+            stats.squares += value * value;
+            if (value > stats.peak) stats.peak = value;
+            else if (-value > stats.peak) stats.peak = -value;
           }
-          this.stats.samples += out.length;
-          if (this.stats.samples >= 8192) {
-            this.port.postMessage(this.stats);
-            this.stats = { sum: 0, squares: 0, samples: 0, peak: 0 };
-          }
+          this.level = this.gain;
+          this.report(out.length, this.paused ? this.pausedAt : position);
           return true;
+        }
+        // The statistics of the frames just made, to the page every 8192 frames; `played` is
+        // the chip sample the output has reached.
+        report(frames, position) {
+          const stats = this.stats;
+          stats.samples += frames;
+          stats.played = Math.max(0, position | 0);
+          if (stats.samples >= 8192) {
+            stats.base = this.baseFrame / sampleRate;  // context seconds at sample 0
+            stats.paused = this.paused;
+            this.port.postMessage(stats);
+            this.stats = { sum: 0, squares: 0, samples: 0, peak: 0, played: stats.played, missing: 0 };
+          }
         }
       }
       registerProcessor('chip-output', ChipOutput);
     },
 
+    // The audio output, started within the visitor's gesture. Throws when the browser has
+    // none or refuses it; the caller then runs the intro silent.
     openAudio: async function() {
       const Context = window.AudioContext || window.webkitAudioContext;
-      try {
-        korchidPage.audio = new Context({ sampleRate: 49716, latencyHint: 'interactive' });
-      } catch (e) {
-        korchidPage.audio = new Context({ latencyHint: 'interactive' });  // resampled here
-      }
-      const audio = korchidPage.audio;
+      if (!Context) throw new Error('this browser has no Web Audio');
+      // At the output's own rate: the audio thread steps through the chip's samples itself,
+      // cheaper than the browser's resampler between a context's rate and the output's. For
+      // playback: large buffers, so the audio threads wake a few times less often; the sound
+      // is timed by the output's clock, so its latency does not part it from the picture.
+      const audio = new Context({ latencyHint: 'playback' });
+      korchidPage.audio = audio;
       if (!audio.audioWorklet) {
-        // Outside a secure context (https or this machine) there is no AudioWorklet: the
-        // context's clock still paces the intro, silently.
-        console.warn('K-ORCHID: no AudioWorklet here (the page needs https for its sound)');
-        await audio.resume();
-        return;
+        throw new Error('no AudioWorklet here (the page needs https for its sound)');
       }
       const code = '(' + korchidPage.processor.toString() + ')();';
       const url = URL.createObjectURL(new Blob([code], { type: 'application/javascript' }));
       await audio.audioWorklet.addModule(url);
       URL.revokeObjectURL(url);
-      korchidPage.node = new AudioWorkletNode(audio, 'chip-output', {
+      const node = new AudioWorkletNode(audio, 'chip-output', {
         numberOfInputs: 0, outputChannelCount: [1],
-        processorOptions: { ringSize: korchidPage.ringSize, chipRate: korchidPage.chipRate },
+        processorOptions: { ringSize: korchidPage.ringSize, chipRate: korchidPage.chipRate,
+                            gain: korchidPage.gain() },
       });
-      korchidPage.node.port.onmessage = (event) => {
-        const total = korchidPage.stats.audio, part = event.data;
+      node.port.onmessage = (event) => {
+        const part = event.data;
+        if (part.pausedAt !== undefined) {
+          if (korchidPage.paused() && !korchidPage.resuming) korchidPage.stopAt = part.pausedAt;
+          return;
+        }
+        if (part.resumedBase !== undefined) {
+          korchidPage.clockBase = part.resumedBase;
+          korchidPage.resumed();
+          return;
+        }
+        const total = korchidPage.stats.audio;
         total.sum += part.sum;
         total.squares += part.squares;
         total.samples += part.samples;
         total.peak = Math.max(total.peak, part.peak);
+        total.played = part.played;
+        total.missing += part.missing;
+        if (!korchidPage.stopped() && !part.paused) {
+          total.drift = Math.max(total.drift, Math.abs(part.base - korchidPage.clockBase) * korchidPage.chipRate);
+        }
       };
-      korchidPage.node.connect(audio.destination);
-      await audio.resume();
+      node.connect(audio.destination);
+      // A browser without an output device leaves the context suspended.
+      await Promise.race([audio.resume(), new Promise((resolve) => setTimeout(resolve, 2000))]);
+      if (audio.state !== 'running') throw new Error('the browser did not start the audio output');
+      korchidPage.node = node;
     },
 
-    // Context seconds now: the output timestamp carried forward on the page's clock, which
-    // runs smoothly where currentTime moves in steps of whole audio blocks.
+    // Seconds on the clock that paces the PC: the audio output's, carried forward on the
+    // page's clock between the output's timestamps (currentTime moves in whole audio
+    // blocks), never past what the audio thread has made; the page's own without sound.
+    // The output's timestamp is asked for once a task (the program reads the clock several
+    // times a frame, and the timestamp only moves with the audio thread's blocks).
     contextTime: function() {
       const audio = korchidPage.audio;
-      if (!audio) return 0;
-      if (audio.getOutputTimestamp) {
-        const stamp = audio.getOutputTimestamp();
-        if (stamp.contextTime > 0 || stamp.performanceTime > 0) {
-          return stamp.contextTime + (performance.now() - stamp.performanceTime) / 1000;
-        }
+      if (!audio || korchidPage.silent) return performance.now() / 1000;
+      if (!audio.getOutputTimestamp) return audio.currentTime;
+      let taken = korchidPage.taken;
+      if (!taken) {
+        taken = korchidPage.taken = { stamp: audio.getOutputTimestamp(), made: audio.currentTime };
+        queueMicrotask(() => { korchidPage.taken = null; });
       }
-      return audio.currentTime;
+      const stamp = taken.stamp;
+      if (!(stamp.contextTime > 0 || stamp.performanceTime > 0)) return taken.made;
+      return Math.min(taken.made, stamp.contextTime + (performance.now() - stamp.performanceTime) / 1000);
     },
 
-    // The fullscreen button and the key handling, once the program is there.
-    bindKeys: function() {
-      const button = document.getElementById('fullscreen');
-      if (button) {
-        button.addEventListener('click', () => {
-          const stage = document.getElementById('stage');
-          if (document.fullscreenElement) document.exitFullscreen();
-          else if (stage.requestFullscreen) stage.requestFullscreen();
-        });
+    // The PC's clock in chip samples: never backwards; while paused it runs on to stopAt
+    // and stands there.
+    clock: function() {
+      if (korchidPage.stopped()) return korchidPage.frozenClock;
+      let now = (korchidPage.contextTime() - korchidPage.clockBase) * korchidPage.chipRate;
+      if (korchidPage.paused()) now = Math.min(now, korchidPage.stopAt);
+      korchidPage.lastClock = Math.max(korchidPage.lastClock, now, 0);
+      if (korchidPage.paused() && korchidPage.lastClock >= korchidPage.stopAt) {
+        korchidPage.halted = true;
+        korchidPage.frozenClock = korchidPage.lastClock;
       }
+      return korchidPage.lastClock;
+    },
+
+    paused: function() { return korchidPage.pausedByKey || korchidPage.pausedByHiding; },
+    // Whether the program has to wait: the clock stands.
+    stopped: function() { return korchidPage.halted || korchidPage.resuming; },
+
+    // Pauses or resumes the PC. Pausing, the sound fades out and the audio thread says where
+    // it stopped; the clock runs to there, in step with what is still heard, and stands; the
+    // program waits at its next retrace wait (korchid_wait_while_paused). Resuming, the sound
+    // fades in from the very next sample and the clock goes on from where it stood.
+    setPaused: function(byKey, byHiding) {
+      const was = korchidPage.paused();
+      korchidPage.pausedByKey = byKey;
+      korchidPage.pausedByHiding = byHiding;
+      const now = korchidPage.paused();
+      document.body.dataset.paused = now ? 'yes' : 'no';
+      korchidPage.status();
+      if (was === now || korchidPage.resuming) return;  // a pause while resuming: resumed()
+      if (now) {
+        korchidPage.stopAt = Infinity;
+        if (korchidPage.node) {
+          korchidPage.node.port.postMessage({ pause: true });  // answers with pausedAt
+        } else {
+          korchidPage.stopAt = korchidPage.clock();
+          korchidPage.clock();
+        }
+      } else if (korchidPage.node) {
+        korchidPage.resuming = true;
+        korchidPage.node.port.postMessage({ resume: true });  // answers with resumedBase
+      } else {
+        if (korchidPage.halted) {
+          korchidPage.clockBase = korchidPage.contextTime() - korchidPage.frozenClock / korchidPage.chipRate;
+        }
+        korchidPage.resumed();
+      }
+    },
+    // The audio thread plays again (or there is none): the clock goes on from where it stood.
+    resumed: function() {
+      if (korchidPage.halted) korchidPage.lastClock = korchidPage.frozenClock;
+      korchidPage.halted = false;
+      korchidPage.resuming = false;
+      korchidPage.stopAt = Infinity;
+      if (korchidPage.paused()) {
+        // Paused again meanwhile.
+        if (korchidPage.node) korchidPage.node.port.postMessage({ pause: true });
+        else korchidPage.stopAt = korchidPage.clock();
+        return;
+      }
+      korchidPage.stats.firstAfterPause = -1;
+      korchidPage.watchFirst = true;
+      const waiters = korchidPage.resumeWaiters;
+      korchidPage.resumeWaiters = [];
+      for (const wake of waiters) wake();
+    },
+
+    // The screen as it stands, as the window's F12 saves it: an indexed PNG with the DAC's
+    // palette and the 5:6 pixel shape, named korchid-NNNN.png, counted on in this browser.
+    screenshot: async function() {
+      const address = Module._korchid_shown_picture();
+      if (!address) return;
+      const pixels = HEAPU8.slice(address, address + 320 * 200);
+      const palette = HEAPU8.slice(address + 320 * 200, address + 320 * 200 + 768);
+      const blob = await korchidPng.encode(pixels, palette);
+      let number = 1;
+      try {
+        number = (Number(localStorage.getItem('korchid.screenshots')) || 0) + 1;
+        localStorage.setItem('korchid.screenshots', String(number));
+      } catch (e) { /* storage refused: every name is the first */ }
+      const link = document.createElement('a');
+      link.href = URL.createObjectURL(blob);
+      link.download = 'korchid-' + String(number).padStart(4, '0') + '.png';
+      document.body.appendChild(link);
+      link.click();
+      link.remove();
+      setTimeout(() => URL.revokeObjectURL(link.href), 10000);
+      korchidPage.stats.screenshots = (korchidPage.stats.screenshots || 0) + 1;
+    },
+
+    toggleFullscreen: function() {
+      const stage = document.getElementById('stage');
+      if (document.fullscreenElement) document.exitFullscreen();
+      else if (stage.requestFullscreen) stage.requestFullscreen().catch(() => {});
+    },
+
+    setLook: function(look) {
+      korchidPage.settings.look = look;
+      document.body.dataset.look = look;
+      korchidPage.saveSettings();
+      korchidPage.applyLook();
+    },
+    // The CRT look is made at the canvas's size in device pixels (the sharp look is the
+    // VGA's 320 x 200, enlarged by the browser); the program draws the picture again.
+    applyLook: function() {
+      if (!korchidPage.canvas) return;
+      const box = korchidPage.canvas.getBoundingClientRect(), ratio = window.devicePixelRatio || 1;
+      Module._korchid_set_look(korchidPage.settings.look === 'crt' ? 1 : 0,
+                               Math.round(box.width * ratio), Math.round(box.height * ratio));
+    },
+    // The canvas at the size of the picture it gets.
+    canvasSize: function(w, h) {
+      const canvas = korchidPage.canvas;
+      if (canvas.width !== w || canvas.height !== h) {
+        canvas.width = w;
+        canvas.height = h;
+        korchidPage.context2d = canvas.getContext('2d', { alpha: false });
+      }
+      return korchidPage.context2d;
+    },
+    imageAt: function(address, w, h) {
+      const key = address + ':' + w + 'x' + h;
+      let image = korchidPage.images[key];
+      if (!image) {
+        image = korchidPage.images[key] =
+          new ImageData(new Uint8ClampedArray(HEAPU8.buffer, address, w * h * 4), w, h);
+      }
+      return image;
+    },
+    presented: function(frame) {
+      const stats = korchidPage.stats;
+      ++stats.frames;
+      stats.frame = frame;
+      if (korchidPage.watchFirst) {
+        stats.firstAfterPause = frame;
+        korchidPage.watchFirst = false;
+      }
+    },
+
+    // The keys the page keeps for itself, as the window keeps them: the PC never sees them.
+    hostKeys: {
+      Pause: 'pause', KeyP: 'pause', Equal: 'volumeUp', NumpadAdd: 'volumeUp',
+      Minus: 'volumeDown', NumpadSubtract: 'volumeDown', KeyM: 'mute', KeyS: 'screenshot',
+      KeyC: 'look',
+    },
+    // + and - where a keyboard has them elsewhere than the = and - keys.
+    hostCharacters: { '+': 'volumeUp', '-': 'volumeDown' },
+    hostKey: function(action, repeat) {
+      const s = korchidPage.settings;
+      if (action === 'pause' && !repeat) {
+        korchidPage.setPaused(!korchidPage.pausedByKey, korchidPage.pausedByHiding);
+      } else if (action === 'volumeUp' || action === 'volumeDown') {
+        const step = action === 'volumeUp' ? korchidPage.volumeStep : -korchidPage.volumeStep;
+        s.volume = Math.min(100, Math.max(0, s.volume + step));
+        s.muted = false;
+        korchidPage.sendGain();
+        korchidPage.saveSettings();
+        korchidPage.status('volume');
+      } else if (action === 'mute' && !repeat) {
+        s.muted = !s.muted;
+        korchidPage.sendGain();
+        korchidPage.saveSettings();
+        korchidPage.status();
+      } else if (action === 'screenshot' && !repeat) {
+        korchidPage.screenshot();
+      } else if (action === 'look' && !repeat) {
+        korchidPage.setLook(s.look === 'crt' ? 'sharp' : 'crt');
+        korchidPage.status('look');
+      }
+    },
+
+    // The buttons, the keys, double taps and the page being hidden, once the program is there.
+    bind: function() {
+      const touch = window.matchMedia && window.matchMedia('(pointer: coarse)').matches;
+      document.body.dataset.input = touch ? 'touch' : 'keys';
+      const click = (id, action) => {
+        const button = document.getElementById(id);
+        if (button) button.addEventListener('click', (event) => { event.stopPropagation(); action(); });
+      };
+      click('fullscreen', () => korchidPage.toggleFullscreen());
+      click('shot', () => korchidPage.screenshot());
       const onKey = (event, down) => {
-        if (event.code === 'F11' || event.code === 'F12' || document.body.dataset.state !== 'running') return;
+        if (event.code === 'F11' || event.code === 'F12' || event.ctrlKey || event.altKey || event.metaKey) return;
+        const state = document.body.dataset.state;
+        const action = korchidPage.hostKeys[event.code] || korchidPage.hostCharacters[event.key];
+        if (action) {
+          if (state === 'ready' || state === 'error') return;
+          if (action === 'pause' && state !== 'running') return;
+          event.preventDefault();
+          if (down) korchidPage.hostKey(action, event.repeat);
+          return;
+        }
+        if (state !== 'running') return;
+        if (event.code === 'Escape' && korchidPage.pausedByKey) {
+          korchidPage.setPaused(false, korchidPage.pausedByHiding);  // Esc ends a paused run too
+        }
         if (Module.ccall('korchid_key', 'number', ['string', 'number'], [event.code, down ? 1 : 0])) {
           event.preventDefault();
         }
       };
       window.addEventListener('keydown', (event) => onKey(event, true));
       window.addEventListener('keyup', (event) => onKey(event, false));
+      // Two taps in a moment, close together: fullscreen on or off.
+      let lastTap = { t: -1e9, x: 0, y: 0 }, lastTouch = -1e9;
+      window.addEventListener('pointerdown', (event) => {
+        if (event.pointerType !== 'touch' || event.target.closest('button')) return;
+        const t = performance.now();
+        lastTouch = t;
+        if (t - lastTap.t < 350 && Math.hypot(event.clientX - lastTap.x, event.clientY - lastTap.y) < 40) {
+          korchidPage.toggleFullscreen();
+          lastTap = { t: -1e9, x: 0, y: 0 };
+        } else {
+          lastTap = { t, x: event.clientX, y: event.clientY };
+        }
+      });
+      // A double click does the same; the one a browser makes of a double tap is not taken twice.
+      window.addEventListener('dblclick', (event) => {
+        if (performance.now() - lastTouch > 1000 && !event.target.closest('button')) korchidPage.toggleFullscreen();
+      });
+      window.addEventListener('resize', () => korchidPage.applyLook());
+      // A hidden page (another tab, a minimised window) stops the PC until it is shown.
+      document.addEventListener('visibilitychange', () => {
+        korchidPage.setPaused(korchidPage.pausedByKey, document.visibilityState === 'hidden');
+      });
     },
 
-    // Resolves on the first click or key press after now (not F11, F12 or a modifier).
+    // Resolves on the first click, tap or key press after now (not F11, F12 or a modifier).
     gesture: function() {
       return new Promise((resolve) => {
         const done = (event) => {
-          if (event.type === 'keydown' && ['F11', 'F12', 'AltLeft', 'ControlLeft', 'MetaLeft'].includes(event.code)) return;
+          if (event.type === 'keydown' && (['F11', 'F12', 'AltLeft', 'ControlLeft', 'MetaLeft'].includes(event.code) ||
+                                           korchidPage.hostKeys[event.code])) return;
+          if (event.target.closest && event.target.closest('button')) return;
           event.preventDefault();
           window.removeEventListener('keydown', done, true);
           window.removeEventListener('pointerdown', done, true);
@@ -158,6 +527,54 @@ mergeInto(LibraryManager.library, {
         window.addEventListener('keydown', done, true);
         window.addEventListener('pointerdown', done, true);
       });
+    },
+  },
+
+  // A PNG of colour type 3 as korchid-capture and the window write it: IHDR, pHYs with the
+  // 5:6 pixel shape, PLTE of the DAC's 256 entries widened to 8 bits, IDAT, IEND. The
+  // compression is the browser's own zlib stream (CompressionStream); libpng is not among
+  // emscripten's libraries that can be had here.
+  $korchidPng: {
+    crcTable: null,
+    crc: function(bytes) {
+      let table = korchidPng.crcTable;
+      if (!table) {
+        table = korchidPng.crcTable = new Uint32Array(256);
+        for (let n = 0; n < 256; ++n) {
+          let c = n;
+          for (let k = 0; k < 8; ++k) c = c & 1 ? 0xEDB88320 ^ (c >>> 1) : c >>> 1;
+          table[n] = c >>> 0;
+        }
+      }
+      let c = 0xFFFFFFFF;
+      for (let i = 0; i < bytes.length; ++i) c = table[(c ^ bytes[i]) & 0xFF] ^ (c >>> 8);
+      return (c ^ 0xFFFFFFFF) >>> 0;
+    },
+    chunk: function(type, data) {
+      const out = new Uint8Array(12 + data.length), view = new DataView(out.buffer);
+      view.setUint32(0, data.length);
+      for (let i = 0; i < 4; ++i) out[4 + i] = type.charCodeAt(i);
+      out.set(data, 8);
+      view.setUint32(8 + data.length, korchidPng.crc(out.subarray(4, 8 + data.length)));
+      return out;
+    },
+    // pixels: 320 x 200 palette indices; palette: 256 entries of 8-bit red, green, blue.
+    encode: async function(pixels, palette) {
+      const header = new Uint8Array(13), h = new DataView(header.buffer);
+      h.setUint32(0, 320);
+      h.setUint32(4, 200);
+      header.set([8, 3, 0, 0, 0], 8);  // 8 bits, palette, deflate, no filter choice, no interlace
+      const aspect = new Uint8Array(9), a = new DataView(aspect.buffer);
+      a.setUint32(0, 5);
+      a.setUint32(4, 6);  // unit 0: only the shape
+      const rows = new Uint8Array(200 * 321);  // each row: filter type 0, then its indices
+      for (let y = 0; y < 200; ++y) rows.set(pixels.subarray(y * 320, y * 320 + 320), y * 321 + 1);
+      const stream = new Blob([rows]).stream().pipeThrough(new CompressionStream('deflate'));
+      const compressed = new Uint8Array(await new Response(stream).arrayBuffer());
+      return new Blob([new Uint8Array([137, 80, 78, 71, 13, 10, 26, 10]),
+                       korchidPng.chunk('IHDR', header), korchidPng.chunk('pHYs', aspect),
+                       korchidPng.chunk('PLTE', palette), korchidPng.chunk('IDAT', compressed),
+                       korchidPng.chunk('IEND', new Uint8Array(0))], { type: 'image/png' });
     },
   },
 
@@ -180,30 +597,47 @@ mergeInto(LibraryManager.library, {
     message.hidden = value === '';
   },
 
+  // The picture is drawn straight from the program's memory (which never grows), no copy.
   korchid_present__deps: ['$korchidPage'],
-  korchid_present: function(rgba) {
-    const context2d = korchidPage.screen();
-    korchidPage.image.data.set(HEAPU8.subarray(rgba, rgba + 320 * 200 * 4));
-    context2d.putImageData(korchidPage.image, 0, 0);
-    ++korchidPage.stats.frames;
+  korchid_present: function(rgba, frame) {
+    korchidPage.screen();
+    korchidPage.canvasSize(320, 200).putImageData(korchidPage.imageAt(rgba, 320, 200), 0, 0);
+    korchidPage.presented(frame);
   },
 
-  korchid_wait_for_start__deps: ['$korchidPage', 'korchid_show_message', 'korchid_set_state'],
-  korchid_wait_for_start: function() {
+  korchid_present_large__deps: ['$korchidPage'],
+  korchid_present_large: function(rgba, w, h, x, y, partW, partH, frame) {
+    korchidPage.screen();
+    const context2d = korchidPage.canvasSize(w, h);
+    if (partW > 0 && partH > 0) {
+      context2d.putImageData(korchidPage.imageAt(rgba, w, h), 0, 0, x, y, partW, partH);
+    }
+    korchidPage.presented(frame);
+  },
+
+  korchid_wait_for_start__deps: ['$korchidPage'],
+  korchid_wait_for_start: function(chipRate) {
+    korchidPage.chipRate = chipRate;
     return Asyncify.handleSleep(function(wakeUp) {
       korchidPage.screen();
-      korchidPage.bindKeys();
       document.body.dataset.state = 'ready';
       const message = document.getElementById('message');
-      message.textContent = 'click or press a key to start';
+      message.textContent = document.body.dataset.input === 'touch' ? 'tap to start'
+                                                                    : 'click or press a key to start';
       message.hidden = false;
       korchidPage.gesture()
-        .then(() => korchidPage.openAudio())
-        .then(() => { message.hidden = true; wakeUp(); })
-        .catch((error) => {
-          message.textContent = 'no sound output: ' + error;
-          document.body.dataset.state = 'error';
-        });
+        .then(() => korchidPage.openAudio().catch((error) => {
+          // The intro runs silent, as the window does without an audio device.
+          korchidPage.silent = true;
+          korchidPage.node = null;
+          if (korchidPage.audio) korchidPage.audio.close().catch(() => {});
+          korchidPage.audio = null;
+          const line = document.getElementById('nosound');
+          line.textContent = 'no sound: ' + (error && error.message ? error.message : error) +
+                             '; the intro runs silent';
+          line.hidden = false;
+        }))
+        .then(() => { message.hidden = true; korchidPage.status(); korchidPage.applyLook(); wakeUp(); });
     });
   },
 
@@ -223,24 +657,49 @@ mergeInto(LibraryManager.library, {
     });
   },
 
+  korchid_paused__deps: ['$korchidPage'],
+  korchid_paused: function() {
+    if (korchidPage.paused()) korchidPage.clock();  // the clock may have reached its stop
+    return korchidPage.stopped() ? 1 : 0;
+  },
+
+  korchid_wait_while_paused__deps: ['$korchidPage'],
+  korchid_wait_while_paused: function() {
+    return Asyncify.handleSleep(function(wakeUp) {
+      if (!korchidPage.stopped()) return wakeUp();
+      korchidPage.resumeWaiters.push(wakeUp);
+    });
+  },
+
   korchid_audio_clock__deps: ['$korchidPage'],
   korchid_audio_clock: function() {
-    return Math.max(0, (korchidPage.contextTime() - korchidPage.clockBase) * korchidPage.chipRate);
+    return korchidPage.stats.clock = korchidPage.clock();
   },
 
   korchid_audio_restart__deps: ['$korchidPage'],
   korchid_audio_restart: function() {
-    // Sample 0 plays a moment from now, once the first samples can be there.
-    korchidPage.clockBase = korchidPage.contextTime() + 0.02;
+    // Sample 0 plays a moment from now, once the first samples can be there: after what the
+    // audio thread has already made (it works ahead of the output by the output's latency).
+    korchidPage.clockBase = Math.max(korchidPage.contextTime(),
+                                     korchidPage.audio ? korchidPage.audio.currentTime : 0) + 0.02;
+    korchidPage.lastClock = 0;
+    korchidPage.pausedByKey = false;
+    korchidPage.halted = false;
+    korchidPage.resuming = false;
+    korchidPage.stopAt = Infinity;
+    document.body.dataset.paused = 'no';
     if (korchidPage.node) korchidPage.node.port.postMessage({ base: korchidPage.clockBase });
+    if (korchidPage.pausedByHiding) {
+      korchidPage.pausedByHiding = false;
+      korchidPage.setPaused(false, true);
+    }
   },
 
+  // Samples go to the audio thread as they are, 16-bit; it scales them.
   korchid_audio_push__deps: ['$korchidPage'],
   korchid_audio_push: function(samples, count, first) {
     if (!korchidPage.node) return;
-    const data = new Float32Array(count);
-    const source = HEAP16.subarray(samples >> 1, (samples >> 1) + count);
-    for (let i = 0; i < count; ++i) data[i] = source[i] / 32768;
+    const data = HEAP16.slice(samples >> 1, (samples >> 1) + count);
     korchidPage.node.port.postMessage({ first: first, samples: data }, [data.buffer]);
   },
 });

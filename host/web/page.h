@@ -13,16 +13,29 @@ void korchid_set_state(const char* state);
 // A line over the screen; an empty text hides it.
 void korchid_show_message(const char* text);
 
-// The screen as 320 x 200 RGBA pixels, drawn into the canvas.
-void korchid_present(const uint8_t* rgba);
+// The screen as 320 x 200 RGBA pixels, drawn into the canvas; frame is the PC's retrace
+// count of the picture (for the page's tests). The pixels stay at that address: the page
+// draws from it without a copy.
+void korchid_present(const uint8_t* rgba, int32_t frame);
+// The picture at the canvas's own size (the CRT look): w x h RGBA pixels, of which the part
+// x, y, part_w, part_h changed.
+void korchid_present_large(const uint8_t* rgba, int32_t w, int32_t h, int32_t x, int32_t y,
+                           int32_t part_w, int32_t part_h, int32_t frame);
 
 // Until a click or a key press (browsers start sound only then); opens the audio output at
-// its end. Suspends the program (Asyncify) and keeps the page responsive meanwhile.
-void korchid_wait_for_start();
+// its end, for the chip's samples a second. Suspends the program (Asyncify) and keeps the
+// page responsive meanwhile.
+void korchid_wait_for_start(double chip_rate);
 // Until the user asks for another run.
 void korchid_wait_for_replay();
 
-// The audio clock: chip samples played since korchid_audio_restart, fractional.
+// Whether the visitor paused the PC or the page is hidden; the PC's clock stands meanwhile.
+int korchid_paused();
+// Until the pause ends (suspends the program, Asyncify).
+void korchid_wait_while_paused();
+
+// The audio clock: chip samples played since korchid_audio_restart, fractional; still while
+// paused.
 double korchid_audio_clock();
 // The audio clock starts again at sample 0, now.
 void korchid_audio_restart();

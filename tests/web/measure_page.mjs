@@ -4,7 +4,9 @@
 // only puts a changing 320 x 200 picture on a canvas of the same size 70 times a second:
 // what the browser spends on showing any such picture, whatever makes it. Optionally saves
 // a screenshot of the page. KORCHID_MEASURE_DETAIL=1 also prints the share of each kind of
-// process and the page's main-thread times.
+// process and the page's main-thread times; KORCHID_MEASURE_DETAIL=profile also samples the
+// page's main thread with V8's profiler and prints where its time goes (wasm, JS, the
+// browser's own work), the costliest functions first.
 //
 // node measure_page.mjs SITE_DIR SECONDS [SCREENSHOT.png]
 import fs from 'node:fs';
@@ -84,11 +86,46 @@ function treeCpuSeconds(rootPid) {
       const kind = (fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8').match(/--type=([a-z-]+)/) ?? [, 'browser'])[1] +
                    (fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8').match(/--utility-sub-type=([a-z.]+)/) ?? [, ''])[1];
       byKind[kind] = (byKind[kind] ?? 0) + time;
+      if (kind === 'renderer' || kind.startsWith('utilityaudio')) {
+        // Each thread of the page's and the audio service's processes, by the thread's name.
+        for (const task of fs.readdirSync(`/proc/${pid}/task`)) {
+          try {
+            const stat = fs.readFileSync(`/proc/${pid}/task/${task}/stat`, 'utf8');
+            const name = `${kind} ${stat.slice(stat.indexOf('(') + 1, stat.lastIndexOf(')'))}`;
+            const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+            byKind[name] = (byKind[name] ?? 0) + (Number(fields[11]) + Number(fields[12])) / ticksPerSecond;
+          } catch { /* the thread ended meanwhile */ }
+        }
+      }
       break;
     }
   }
   treeCpuSeconds.byKind = byKind;
   return total;
+}
+
+// The main thread's samples by where they were taken: each function's own time as a share of
+// the wall time, grouped into wasm (the program), the page's JS, and the browser's own work
+// (garbage collection, idle, what runs outside any script).
+function printProfile(profile, wall) {
+  const nodes = new Map(profile.nodes.map((node) => [node.id, node]));
+  const own = new Map(), groups = {};
+  for (let i = 0; i < profile.samples.length; ++i) {
+    const frame = nodes.get(profile.samples[i]).callFrame;
+    const seconds = (profile.timeDeltas[i + 1] ?? 0) / 1e6;
+    const name = `${frame.functionName || '(anonymous)'} ${frame.url.split('/').pop()}`;
+    const group = frame.url.endsWith('.wasm') || frame.url.startsWith('wasm://') ? 'wasm'
+      : frame.url ? 'js' : frame.functionName || 'other';
+    own.set(name, (own.get(name) ?? 0) + seconds);
+    groups[group] = (groups[group] ?? 0) + seconds;
+  }
+  const percent = (seconds) => `${(100 * seconds / wall).toFixed(2)} %`;
+  for (const [group, seconds] of Object.entries(groups).sort((a, b) => b[1] - a[1])) {
+    console.log(`  main thread ${group}: ${percent(seconds)}`);
+  }
+  for (const [name, seconds] of [...own].sort((a, b) => b[1] - a[1]).slice(0, 25)) {
+    console.log(`    ${percent(seconds)}  ${name}`);
+  }
 }
 
 // Opens a page, starts it with a click as a visitor would, and measures it over `seconds`
@@ -104,6 +141,13 @@ async function measure(name, label, keepScreenshot) {
   const pid = browser.process().pid;
   const sample = async () => ({ cpu: treeCpuSeconds(pid),
     ...(await page.evaluate(() => ({ t: performance.now(), frames: window.korchid.frames }))) });
+  const profiling = process.env.KORCHID_MEASURE_DETAIL === 'profile';
+  const session = profiling ? await page.createCDPSession() : null;
+  if (session) {
+    await session.send('Profiler.enable');
+    await session.send('Profiler.setSamplingInterval', { interval: 200 });
+    await session.send('Profiler.start');
+  }
   const metricsBefore = await page.metrics();
   const before = await sample();
   const kindsBefore = treeCpuSeconds.byKind;
@@ -120,6 +164,7 @@ async function measure(name, label, keepScreenshot) {
       console.log(`  ${kind}: ${(100 * (time - (kindsBefore[kind] ?? 0)) / wall).toFixed(1)} %`);
     }
   }
+  if (session) printProfile((await session.send('Profiler.stop')).profile, wall);
   const share = 100 * (after.cpu - before.cpu) / wall;
   console.log(`  frames a second: ${((after.frames - before.frames) / wall).toFixed(2)}`);
   console.log(`  share of one core: ${share.toFixed(1)} % ` +

@@ -1,6 +1,6 @@
 // build/korchid-capture: the intro rendered on a virtual clock to pictures, sound and video.
-#include "recording/intro_show.h"
 #include "program/command_line.h"
+#include "recording/intro_show.h"
 #include "tools/korchid-capture/capture_options.h"
 #include "tools/korchid-capture/capture_run.h"
 
@@ -8,5 +8,5 @@ int main(int argc, char** argv) {
   capture::CaptureOptions options;
   const auto app = capture::CaptureCommandLine(options);
   if (const auto exit = program::ReadCommandLine(*app, argc, argv)) return *exit;
-return capture::RunCapture(options, recording::IntroShow());
+  return capture::RunCapture(options, recording::IntroShow());
 }

@@ -1,0 +1,10 @@
+#include "host/web/shown_picture.h"
+
+namespace host::web {
+
+ShownPicture& LastShownPicture() {
+  static ShownPicture picture;
+  return picture;
+}
+
+}  // namespace host::web
