@@ -1,6 +1,6 @@
 // The scaler's row kernels in SSE2, which every x86-64 processor has (and emscripten turns
-// into WebAssembly's 128-bit lanes for the page). Each gives the same
-// bytes as the portable kernels (scaler_kernels_portable.h); a test compares the two.
+// into WebAssembly's 128-bit lanes for the page). Each gives the same bytes as the portable
+// kernels (scaler_kernels_portable.h); a test compares the two.
 #pragma once
 
 #if defined(__SSE2__)
