@@ -603,6 +603,15 @@ TEST(OutputFiles, ALargeStreamRendersInLittleMemory) {
                  {.folder = scratch.path()});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(scratch.Files(), (std::set<std::string>{"out", "s.txt"}));
+
+  // From a pipe, which cannot be read twice, the stream is held whole: in 20 MB it does not
+  // fit, and that is one line and a failure, with nothing left behind.
+  const CommandRun piped =
+      RunCommand(InShell("ulimit -v 20000; cat s.txt | exec \"$@\"", {OPL2_RENDER, "-", "piped"}),
+                 {.folder = scratch.path()});
+  EXPECT_EQ(piped.status, 1);
+  EXPECT_EQ(piped.err, "opl2-render: out of memory\n");
+  EXPECT_EQ(scratch.Files(), (std::set<std::string>{"out", "s.txt"}));
 }
 
 // The temporaries that the clean-up at a writer's start may remove, and those it must leave:
