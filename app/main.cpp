@@ -8,6 +8,7 @@
 #include "files/screenshot_file.h"
 #include "host/sdl/sdl_host.h"
 #include "intro/intro.h"
+#include "program/program_start.h"
 
 namespace {
 
@@ -37,6 +38,7 @@ void Remember(const std::filesystem::path& path, const host::RealTimeResult& res
 }  // namespace
 
 int main(int argc, char** argv) {
+  program::StartProgram();
   app::CommandLine line;
   if (const auto status = app::ReadCommandLine(argc, argv, line)) return *status;
 

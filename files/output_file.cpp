@@ -1,6 +1,7 @@
 #include "files/output_file.h"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,6 +9,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
 #include <set>
 
 #include "program/messages.h"
@@ -22,10 +26,40 @@ constexpr int kMostLinks = 40;
 constexpr std::string_view kTemporaryMark = ".korchid-";
 constexpr std::string_view kTemporaryEnd = ".part";
 constexpr const char* kStandardOutput = "-";
+// Different names tried for a temporary before giving up: another process may hold one.
+constexpr int kTemporaryAttempts = 100;
+// A dead run's temporary younger than this may still be in use: the run may have been in
+// another PID namespace, or its number already taken again.
+constexpr auto kDeadTemporaryAge = std::chrono::minutes(5);
+constexpr size_t kDefaultNameLimit = 255;
+
+bool g_replace_read_only = false;
 
 std::string Shown(const std::string& name) {
-  return name == kStandardOutput ? "standard output" : name;
+  return name == kStandardOutput ? "standard output" : program::ShortenPath(name);
 }
+
+}  // namespace
+
+// The scope in which a process number means one process: this machine's running kernel
+// (its boot) and this process's PID namespace.
+const std::string& TemporaryScope() {
+  static const std::string scope = [] {
+    std::string boot;
+    std::ifstream("/proc/sys/kernel/random/boot_id") >> boot;
+    std::error_code error;
+    const std::string name_space = fs::read_symlink("/proc/self/ns/pid", error).string();
+    if (boot.empty() || error) return std::string();
+    uint32_t hash = 2166136261u;  // FNV-1a
+    for (const char c : boot + name_space) hash = (hash ^ uint8_t(c)) * 16777619u;
+    char text[9];
+    std::snprintf(text, sizeof text, "%08x", unsigned(hash));
+    return std::string(text);
+  }();
+  return scope;
+}
+
+namespace {
 
 bool WriteAllAt(int fd, uint64_t offset, const uint8_t* data, size_t size) {
   while (size > 0) {
@@ -39,16 +73,58 @@ bool WriteAllAt(int fd, uint64_t offset, const uint8_t* data, size_t size) {
   return true;
 }
 
-// The pid in ".NAME.korchid-PID.part", or 0.
-pid_t TemporaryOwner(const std::string& name) {
-  if (!name.starts_with('.') || !name.ends_with(kTemporaryEnd)) return 0;
+// Who made a temporary named ".NAME.korchid-PID-SCOPE[-N].part": pid 0 when the name is
+// not one.
+struct TemporaryOwner {
+  pid_t pid = 0;
+  std::string scope;
+};
+
+TemporaryOwner OwnerOf(const std::string& name) {
+  if (!name.starts_with('.') || !name.ends_with(kTemporaryEnd)) return {};
   const size_t mark = name.rfind(kTemporaryMark);
-  if (mark == std::string::npos || mark == 0) return 0;
+  if (mark == std::string::npos || mark == 0) return {};
   const char* first = name.data() + mark + kTemporaryMark.size();
   const char* last = name.data() + name.size() - kTemporaryEnd.size();
   pid_t pid = 0;
   const auto [stop, status] = std::from_chars(first, last, pid);
-  return status == std::errc() && stop == last && pid > 0 ? pid : 0;
+  if (status != std::errc() || pid <= 0 || stop == last || *stop != '-') return {};
+  const std::string_view rest(stop + 1, size_t(last - stop - 1));
+  return {pid, std::string(rest.substr(0, rest.find('-')))};
+}
+
+// A link that the kernel's protected_symlinks rule lets this process follow: its own, or
+// one in a folder that is not both sticky and writable by all, or one whose owner owns that
+// folder. Else the reason it is not followed.
+std::string RefusedLink(const fs::path& link, const struct stat& link_info) {
+  if (link_info.st_uid == geteuid()) return {};
+  const fs::path folder = link.has_parent_path() ? link.parent_path() : fs::path(".");
+  struct stat folder_info = {};
+  if (stat(folder.c_str(), &folder_info) != 0) return program::SystemError(errno);
+  const bool shared = (folder_info.st_mode & S_ISVTX) != 0 && (folder_info.st_mode & S_IWOTH) != 0;
+  if (!shared || folder_info.st_uid == link_info.st_uid) return {};
+  struct passwd entry = {};
+  struct passwd* owner = nullptr;
+  std::vector<char> text(4096);
+  getpwuid_r(link_info.st_uid, &entry, text.data(), text.size(), &owner);
+  const std::string who = owner != nullptr ? owner->pw_name : std::to_string(link_info.st_uid);
+  return "a link of another user (" + who + ") in the shared folder " +
+         program::ShortenPath(folder.string()) +
+         ", which all may write: not followed, as the system would not";
+}
+
+// The longest file name the folder takes.
+size_t NameLimit(const fs::path& folder) {
+  const long limit = pathconf(folder.empty() ? "." : folder.c_str(), _PC_NAME_MAX);
+  return limit > 0 ? size_t(limit) : kDefaultNameLimit;
+}
+
+// The start of a name, at most `most` bytes, not cut inside a UTF-8 character.
+std::string NameStart(const std::string& name, size_t most) {
+  if (name.size() <= most) return name;
+  size_t end = most;
+  while (end > 0 && (uint8_t(name[end]) & 0xC0) == 0x80) --end;
+  return name.substr(0, end);
 }
 
 }  // namespace
@@ -64,12 +140,20 @@ bool WriteAll(int fd, const uint8_t* data, size_t size) {
   return true;
 }
 
-fs::path TemporaryNameFor(const fs::path& target) {
+void ReplaceReadOnlyFiles(bool replace) { g_replace_read_only = replace; }
+
+fs::path TemporaryNameFor(const fs::path& target, int attempt) {
+  std::string mark(kTemporaryMark);
+  mark.append(std::to_string(getpid()))
+      .append("-")
+      .append(TemporaryScope().empty() ? "0" : TemporaryScope());
+  if (attempt > 0) mark.append("-").append(std::to_string(attempt));
+  mark.append(kTemporaryEnd);
+  // A name near the folder's limit gives its temporary only as much of itself as fits.
+  const size_t limit = NameLimit(target.parent_path());
+  const size_t room = limit > mark.size() + 2 ? limit - mark.size() - 1 : 1;
   std::string name = ".";
-  name.append(target.filename().string())
-      .append(kTemporaryMark)
-      .append(std::to_string(getpid()))
-      .append(kTemporaryEnd);
+  name.append(NameStart(target.filename().string(), room)).append(mark);
   return target.parent_path() / name;
 }
 
@@ -78,6 +162,10 @@ fs::path FollowLinks(const fs::path& path, std::string* error) {
   for (int hops = 0; hops < kMostLinks; ++hops) {
     struct stat info = {};
     if (lstat(at.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return at;
+    if (const std::string refused = RefusedLink(at, info); !refused.empty()) {
+      *error = Shown(at.string()) + ": " + refused;
+      return {};
+    }
     std::error_code failure;
     const fs::path target = fs::read_symlink(at, failure);
     if (failure) {
@@ -92,14 +180,20 @@ fs::path FollowLinks(const fs::path& path, std::string* error) {
 
 void RemoveDeadTemporaries(const fs::path& folder) {
   static std::set<fs::path> cleaned;
-  if (!cleaned.insert(folder).second) return;
+  if (TemporaryScope().empty() || !cleaned.insert(folder).second) return;
+  const auto old_enough = std::chrono::system_clock::now() - kDeadTemporaryAge;
   std::error_code error;
   for (const auto& entry : fs::directory_iterator(folder, error)) {
-    const pid_t owner = TemporaryOwner(entry.path().filename().string());
-    if (owner == 0 || owner == getpid()) continue;
-    if (kill(owner, 0) == 0 || errno != ESRCH) continue;  // alive, or not ours to judge
-    std::error_code ignored;
-    fs::remove(entry.path(), ignored);
+    const TemporaryOwner owner = OwnerOf(entry.path().filename().string());
+    // Only a process of this kernel and namespace is known dead by its number.
+    if (owner.pid == 0 || owner.pid == getpid() || owner.scope != TemporaryScope()) continue;
+    struct stat info = {};
+    if (lstat(entry.path().c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
+    if (info.st_uid != geteuid()) continue;  // another user's
+    const auto modified = std::chrono::system_clock::from_time_t(info.st_mtim.tv_sec);
+    if (modified > old_enough) continue;
+    if (kill(owner.pid, 0) == 0 || errno != ESRCH) continue;  // alive, or not ours to judge
+    unlink(entry.path().c_str());
   }
 }
 
@@ -115,6 +209,12 @@ std::string OutputFile::Open(const std::string& name, bool stdout_allowed) {
   buffer_.reserve(kBufferBytes);
   if (name == kStandardOutput) {
     if (!stdout_allowed) return Fail("this file cannot be streamed; name a file");
+    // What streams is binary (sound, samples): on a terminal it would garble the screen.
+    if (isatty(STDOUT_FILENO) != 0) {
+      return Fail(
+          "is a terminal, where binary data would garble the screen; send it to a file "
+          "or a pipe");
+    }
     fd_ = STDOUT_FILENO;
     own_fd_ = false;
     const int flags = fcntl(fd_, F_GETFL);
@@ -124,7 +224,10 @@ std::string OutputFile::Open(const std::string& name, bool stdout_allowed) {
   }
   std::string error;
   target_ = FollowLinks(name, &error);
-  if (target_.empty()) return Fail(error.substr(error.find(": ") + 2));
+  if (target_.empty()) {
+    error_ = error;  // it names the link where it stopped
+    return error_;
+  }
   struct stat info = {};
   const bool exists = stat(target_.c_str(), &info) == 0;
   if (exists && S_ISDIR(info.st_mode)) return Fail("is a folder");
@@ -139,26 +242,50 @@ std::string OutputFile::Open(const std::string& name, bool stdout_allowed) {
   const fs::path folder = target_.has_parent_path() ? target_.parent_path() : fs::path(".");
   struct stat folder_info = {};
   if (stat(folder.c_str(), &folder_info) != 0) {
-    return Fail("the folder " + folder.string() + " " +
+    return Fail("the folder " + program::ShortenPath(folder.string()) + " " +
                 (errno == ENOENT ? std::string("does not exist") : program::SystemError(errno)));
   }
-  if (!S_ISDIR(folder_info.st_mode)) return Fail(folder.string() + " is not a folder");
+  if (!S_ISDIR(folder_info.st_mode))
+    return Fail(program::ShortenPath(folder.string()) + " is not a folder");
+  if (exists && !g_replace_read_only &&
+      ((info.st_mode & 0222) == 0 || faccessat(AT_FDCWD, target_.c_str(), W_OK, AT_EACCESS) != 0)) {
+    return Fail("the file is read-only: not replaced (--force replaces it)");
+  }
   RemoveDeadTemporaries(folder);
-  temporary_ = TemporaryNameFor(target_);
-  unlink(temporary_.c_str());  // this process's own, from a file it opened before
-  // Known to the signal handler before it exists, so that no signal can come between its
-  // creation and its registration and leave it behind.
-  signal_slot_ = program::RemoveOnSignal(temporary_.c_str());
-  fd_ = open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd_ < 0) {
-    const int reason = errno;
-    program::ForgetOnSignal(signal_slot_);
+  // The new file gets the old one's mode from its start, never a looser one for a moment;
+  // a new file the usual 0666 less the umask.
+  const mode_t mode = exists ? info.st_mode & 07777 : 0666;
+  int reason = EEXIST;
+  for (int attempt = 0; attempt < kTemporaryAttempts && reason == EEXIST; ++attempt) {
+    temporary_ = TemporaryNameFor(target_, attempt);
+    // Known to the signal handler before it exists, so that no signal can come between its
+    // creation and its registration and leave it behind.
+    signal_slot_ = program::RemoveOnSignal(temporary_.c_str());
+    fd_ =
+        open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode & 0777);
+    if (fd_ >= 0) break;
+    reason = errno;
+    program::ForgetOnSignal(signal_slot_);  // the name is another's: it stays
     signal_slot_ = -1;
     temporary_.clear();
-    return Fail("cannot be written in " + folder.string() + ": " + program::SystemError(reason));
+  }
+  if (fd_ < 0) {
+    return Fail(
+        "cannot be written in the folder " + program::ShortenPath(folder.string()) + ": " +
+        (reason == EEXIST ? "every temporary name is taken" : program::SystemError(reason)));
   }
   own_fd_ = true;
-  if (exists) fchmod(fd_, info.st_mode & 07777);  // the new file keeps the old one's mode
+  if (exists) {
+    // Another user's file stays theirs where this user may say so (root); the mode comes
+    // after the owner, since a change of owner clears the set-user and set-group bits.
+    if (info.st_uid != geteuid() || info.st_gid != getegid()) {
+      if (fchown(fd_, info.st_uid, info.st_gid) != 0) {
+        [[maybe_unused]] const int ignored = fchown(fd_, uid_t(-1), info.st_gid);
+      }
+    }
+    struct stat made = {};
+    if (fstat(fd_, &made) == 0 && (made.st_mode & 07777) != mode) fchmod(fd_, mode);  // umask
+  }
   base_ = 0;
   seekable_ = true;
   return {};
@@ -287,13 +414,19 @@ void RunFiles::AddOutput(const std::string& what, const std::string& path) {
 namespace {
 
 // What makes two names the same file: the device and inode of an existing regular file,
-// else the full path with its links followed. Devices and FIFOs may be shared: empty.
-std::string Identity(const std::string& path) {
-  if (path == kStandardOutput) return "standard output";
+// else the full path with its links followed. Devices and FIFOs may be shared: empty. "-"
+// is the standard input or output (`stream`), the same as a file it is open on.
+std::string Identity(const std::string& path, int stream) {
+  struct stat info = {};
+  if (path == kStandardOutput) {
+    if (fstat(stream, &info) == 0 && S_ISREG(info.st_mode)) {
+      return "file " + std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino);
+    }
+    return stream == STDOUT_FILENO ? "standard output" : "standard input";
+  }
   std::string error;
   const fs::path target = FollowLinks(path, &error);
   if (target.empty()) return {};
-  struct stat info = {};
   if (stat(target.c_str(), &info) == 0) {
     if (!S_ISREG(info.st_mode)) return {};
     return "file " + std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino);
@@ -302,16 +435,20 @@ std::string Identity(const std::string& path) {
   return "path " + fs::weakly_canonical(fs::absolute(target, failure), failure).string();
 }
 
+std::string ShownAs(const std::string& path) {
+  return path == kStandardOutput ? "- (the standard output)" : program::Quote(path);
+}
+
 }  // namespace
 
 std::string RunFiles::Clash() const {
   std::vector<std::pair<std::string, const Named*>> seen;
   for (const Named& output : outputs_) {
-    const std::string id = Identity(output.path);
+    const std::string id = Identity(output.path, STDOUT_FILENO);
     if (id.empty()) continue;
     for (const Named& input : inputs_) {
-      if (Identity(input.path) == id) {
-        return output.what + " " + program::Quote(output.path) + " is the " + input.what +
+      if (Identity(input.path, STDIN_FILENO) == id) {
+        return output.what + " " + ShownAs(output.path) + " is the " + input.what +
                ": it would be overwritten";
       }
     }

@@ -1,8 +1,10 @@
 // One way to write an output file, whatever the program and the format:
 //  - a regular file (or a new one) is written beside its place under a temporary name,
-//    .NAME.korchid-PID.part, and renamed over it only when all is written and flushed to
-//    the disk: until then the old file stays whole, and after a failure nothing is left;
-//  - a symbolic link is followed: its target is what gets written;
+//    .NAME.korchid-PID-SCOPE.part, with the old file's mode and owner, and renamed over it only
+//    when all is written and flushed to the disk: until then the old file stays whole, and after a
+//    failure nothing is left;
+//  - a symbolic link is followed where the system would follow it: its target is what gets
+//    written; a read-only file is refused unless replacing it is asked for;
 //  - a device, a FIFO or a socket is written to directly (it stays what it is);
 //  - "-" is the standard output, for the formats that can stream.
 // Every write is checked; the first failure is kept and returned by every later call, so
@@ -88,11 +90,22 @@ bool WriteAll(int fd, const uint8_t* data, size_t size);
 // Flushes the file system that holds the folder to the disk.
 void SyncFolder(const std::filesystem::path& folder);
 
-// The name of the temporary file of a target: ".NAME.korchid-PID.part" beside it.
-std::filesystem::path TemporaryNameFor(const std::filesystem::path& target);
+// The name of the temporary file of a target: ".NAME.korchid-PID-SCOPE.part" beside it, where
+// SCOPE tells the machine and PID namespace in which PID is this process; a later attempt,
+// when that name is taken, ends in "-N.part". A NAME too long for the folder with all that
+// is cut short in the temporary's name.
+std::filesystem::path TemporaryNameFor(const std::filesystem::path& target, int attempt = 0);
+// SCOPE: 8 hex digits; empty where /proc cannot tell (dead runs' temporaries then stay).
+const std::string& TemporaryScope();
+
+// Whether a read-only file is replaced (--force); by default it is refused.
+void ReplaceReadOnlyFiles(bool replace);
+inline constexpr const char* kForceHelp = "replace an output file even if it is read-only";
 
 // A path with its symbolic links followed as far as they lead (the last one may point to a
-// file that does not exist yet). Empty, with the reason in *error, for a loop of links.
+// file that does not exist yet). A link that the system would not follow either is refused:
+// another user's link in a sticky folder that all may write (/tmp), unless that user owns
+// the folder. Empty, with the reason in *error, for such a link or a loop of links.
 std::filesystem::path FollowLinks(const std::filesystem::path& path, std::string* error);
 
 // The files and outputs of one run, checked against each other before any work.
@@ -111,7 +124,9 @@ class RunFiles {
   std::vector<Named> inputs_, outputs_;
 };
 
-// Removes the temporaries that processes no longer alive left in the folder.
+// Removes the temporaries that processes no longer alive left in the folder: only regular
+// files of this user, left by a process of this machine and PID namespace that has ended,
+// untouched for some minutes.
 void RemoveDeadTemporaries(const std::filesystem::path& folder);
 
 }  // namespace files

@@ -4,10 +4,19 @@
 #include <bit>
 #include <cstring>
 
-#include <emmintrin.h>
+#include "picture/scaler_kernels_portable.h"
+#include "picture/scaler_kernels_sse2.h"
 
 namespace picture {
 namespace {
+
+using scaler::MaskColumn;
+using scaler::MaskTaken;
+#if defined(__SSE2__)
+using NativeKernels = scaler::Sse2Kernels;
+#else
+using NativeKernels = scaler::PortableKernels;
+#endif
 
 constexpr int kWidth = pc::kScreenWidth;
 constexpr int kHeight = pc::kScreenHeight;
@@ -24,35 +33,6 @@ constexpr uint16_t kFullLevel = 256;
 constexpr uint16_t kThreeQuarterLevel = 192;
 constexpr uint16_t kHalfLevel = 128;
 
-// A row dimmed to three quarters or a half, four pixels at a time.
-void DimRow(uint32_t* dst, const uint32_t* src, int w, uint16_t level) {
-  const bool half = level == kHalfLevel;
-  const __m128i opaque = _mm_set1_epi32(int32_t(0xFF000000u));
-  const __m128i low_bits = _mm_set1_epi32(half ? 0x007F7F7F : 0x003F3F3F);
-  int x = 0;
-  for (; x + 4 <= w; x += 4) {
-    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + x));
-    const __m128i dimmed = half ? _mm_and_si128(_mm_srli_epi32(c, 1), low_bits)
-                                : _mm_sub_epi32(c, _mm_and_si128(_mm_srli_epi32(c, 2), low_bits));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x), _mm_or_si128(dimmed, opaque));
-  }
-  for (; x < w; ++x) {
-    const uint32_t c = src[x];
-    dst[x] = 0xFF000000u | (half ? c >> 1 & 0x7F7F7F : c - (c >> 2 & 0x3F3F3F));
-  }
-}
-
-// Asks for a cache line ahead of its use, into the second-level cache (in the window it
-// measured the same as the first level, which is left to the rows being made). An asm
-// statement, because the compiler may take a loop of nothing but prefetch builtins for one
-// that does nothing, and drop it.
-// WebAssembly has no prefetch: there it is nothing.
-#if defined(__x86_64__) || defined(__i386__)
-void PrefetchLine(const char* at) { asm volatile("prefetcht1 %0" : : "m"(*at)); }
-#else
-void PrefetchLine(const char*) {}
-#endif
-
 // Calls f(first, end) for each run of set bits [first, end) in `bits`, lowest first.
 template <typename F>
 void ForEachRun(uint32_t bits, F f) {
@@ -64,58 +44,10 @@ void ForEachRun(uint32_t bits, F f) {
   }
 }
 
-uint32_t Mix(uint32_t a, uint32_t b, uint32_t share) {
-  const uint32_t keep = 256 - share;
-  const uint32_t rb = ((a & 0xFF00FF) * keep + (b & 0xFF00FF) * share) >> 8 & 0xFF00FF;
-  const uint32_t g = ((a & 0x00FF00) * keep + (b & 0x00FF00) * share) >> 8 & 0x00FF00;
-  return 0xFF000000u | rb | g;
-}
-
 // The shares of a blend that takes `mix` of 256 from the right pixel.
 std::array<uint16_t, 8> SharesOf(uint16_t mix) {
   const auto keep = uint16_t(256 - mix);
   return {keep, keep, keep, keep, mix, mix, mix, mix};
-}
-
-// One VGA column of a row: its run of whole output pixels, written eight or more at a time
-// (what a store writes past the run, the next column writes again, or it falls in a chunk
-// that is not copied out), then the pixel it shares with the next column: the two colours in
-// 16-bit lanes times their shares, the same value as Mix. A column that shares none puts
-// that pixel where the next column's run starts, which writes over it.
-uint32_t* ScaleColumn(uint32_t* p, __m128i colour, __m128i next, uint16_t run, uint16_t step,
-                      const std::array<uint16_t, 8>& shares) {
-  const __m128i fill = _mm_shuffle_epi32(colour, 0);
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(p), fill);
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 4), fill);
-  for (int k = 8; k < run; k += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(p + k), fill);
-  const __m128i pair = _mm_unpacklo_epi8(_mm_unpacklo_epi32(colour, next), _mm_setzero_si128());
-  const __m128i products =
-      _mm_mullo_epi16(pair, _mm_load_si128(reinterpret_cast<const __m128i*>(shares.data())));
-  const __m128i sum = _mm_srli_epi16(_mm_add_epi16(products, _mm_srli_si128(products, 8)), 8);
-  p[run] = uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(sum, sum)));
-  return p + step;
-}
-
-// Mix for whole rows, four pixels at a time in 16-bit lanes (a channel times its share is at
-// most 255 * 256, so nothing overflows); the same values as Mix.
-void MixRow(uint32_t* dst, const uint32_t* a, const uint32_t* b, int w, uint32_t share) {
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i opaque = _mm_set1_epi32(int32_t(0xFF000000u));
-  const __m128i keep = _mm_set1_epi16(int16_t(256 - share));
-  const __m128i take = _mm_set1_epi16(int16_t(share));
-  const auto blend = [&](__m128i x, __m128i y) {
-    return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(x, keep), _mm_mullo_epi16(y, take)), 8);
-  };
-  int x = 0;
-  for (; x + 4 <= w; x += 4) {
-    const __m128i va = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + x));
-    const __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + x));
-    const __m128i low = blend(_mm_unpacklo_epi8(va, zero), _mm_unpacklo_epi8(vb, zero));
-    const __m128i high = blend(_mm_unpackhi_epi8(va, zero), _mm_unpackhi_epi8(vb, zero));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x),
-                     _mm_or_si128(_mm_packus_epi16(low, high), opaque));
-  }
-  for (; x < w; ++x) dst[x] = Mix(a[x], b[x], share);
 }
 
 }  // namespace
@@ -150,18 +82,6 @@ std::vector<uint16_t> CrtScaler::ScanlineLevels(int h) {
   return levels;
 }
 
-// An aperture grille: each column of a triad passes its own primary fully and the other two
-// in part.
-// The quarter taken from the two other primaries of each column: red, green, blue columns.
-uint32_t CrtScaler::MaskTaken(int x) {
-  constexpr uint32_t kTaken[3] = {0x00003F3F, 0x003F003F, 0x003F3F00};
-  return kTaken[x % 3];
-}
-
-uint32_t CrtScaler::MaskColumn(uint32_t colour, int x) {
-  return colour - (colour >> 2 & MaskTaken(x));
-}
-
 std::vector<uint32_t> CrtScaler::CrtShade(int w, int h) {
   const std::vector<uint16_t> levels = ScanlineLevels(h);
   std::vector<uint32_t> shade(size_t(std::max(w, 0)) * size_t(std::max(h, 0)));
@@ -192,15 +112,14 @@ std::vector<CrtScaler::Tap> CrtScaler::Taps(int source, int size) {
 // Bit k: chunk k shows a pixel whose colour changed (an index may change to another with the
 // same colour, as in the picture's dark parts). Its last output pixel may blend its last
 // column with the next chunk's first, so that column counts for both.
+template <typename RowKernels>
 uint32_t CrtScaler::ChangedChunks(const uint8_t* before, const Colours& was, const uint8_t* now,
                                   const Colours& is, bool palette_changed) {
   uint32_t own = 0, first_column = 0;
   for (int k = 0; k < kChunks; ++k) {
     const uint8_t* b = before + k * kChunkColumns;
     const uint8_t* n = now + k * kChunkColumns;
-    const __m128i same = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(b)),
-                                        _mm_loadu_si128(reinterpret_cast<const __m128i*>(n)));
-    if (!palette_changed && _mm_movemask_epi8(same) == 0xFFFF) continue;
+    if (!palette_changed && RowKernels::SameSixteen(b, n)) continue;
     if (was[b[0]] != is[n[0]]) first_column |= 1u << k;
     for (int x = 0; x < kChunkColumns; ++x) {
       if (was[b[x]] != is[n[x]]) {
@@ -224,6 +143,14 @@ CrtScaler::Colours CrtScaler::ArgbColours(const pc::Dac& dac) {
 
 CrtScaler::Rect CrtScaler::Scale(const uint8_t* screen, const pc::Dac& dac, uint32_t* out, int w,
                                  int h, int pitch, Target target) {
+  return kernels_ == Kernels::kPortable
+             ? ScaleWith<scaler::PortableKernels>(screen, dac, out, w, h, pitch, target)
+             : ScaleWith<NativeKernels>(screen, dac, out, w, h, pitch, target);
+}
+
+template <typename RowKernels>
+CrtScaler::Rect CrtScaler::ScaleWith(const uint8_t* screen, const pc::Dac& dac, uint32_t* out,
+                                     int w, int h, int pitch, Target target) {
   if (w <= 0 || h <= 0) return Rect{0, 0, 0, 0};
   if (w != w_ || h != h_) {
     w_ = w;
@@ -260,9 +187,10 @@ CrtScaler::Rect CrtScaler::Scale(const uint8_t* screen, const pc::Dac& dac, uint
   const bool palette_changed = colours != shown_colours_;
   std::array<uint32_t, kHeight> changed;  // for each VGA row, its chunks that changed
   for (size_t r = 0; r < kHeight; ++r)
-    changed[r] = everything ? (1u << kChunks) - 1
-                            : ChangedChunks(&shown_screen_[r * kWidth], shown_colours_,
-                                            screen + r * kWidth, colours, palette_changed);
+    changed[r] = everything
+                     ? (1u << kChunks) - 1
+                     : ChangedChunks<RowKernels>(&shown_screen_[r * kWidth], shown_colours_,
+                                                 screen + r * kWidth, colours, palette_changed);
   std::memcpy(shown_screen_.data(), screen, shown_screen_.size());
   shown_colours_ = colours;
   // The chunks each output row writes: those of its VGA row, and of the next one when the
@@ -302,7 +230,8 @@ CrtScaler::Rect CrtScaler::Scale(const uint8_t* screen, const pc::Dac& dac, uint
     if (y + 1 < h) {
       const auto* next = reinterpret_cast<const char*>(output_row(y + 1));
       for_each_part(chunks_of(y + 1), [&](int from, int n) {
-        for (int at = from * 4; at < (from + n) * 4; at += kCacheLine) PrefetchLine(next + at);
+        for (int at = from * 4; at < (from + n) * 4; at += kCacheLine)
+          RowKernels::PrefetchLine(next + at);
       });
     }
     if (upper_row != t.first) {
@@ -310,7 +239,7 @@ CrtScaler::Rect CrtScaler::Scale(const uint8_t* screen, const pc::Dac& dac, uint
         std::swap(upper_, lower_);
         std::swap(upper_row, lower_row);
       } else {
-        ScaleRow(screen + t.first * kWidth, colours, upper_.data(), needed[t.first]);
+        ScaleRow<RowKernels>(screen + t.first * kWidth, colours, upper_.data(), needed[t.first]);
         upper_row = t.first;
       }
     }
@@ -318,12 +247,13 @@ CrtScaler::Rect CrtScaler::Scale(const uint8_t* screen, const pc::Dac& dac, uint
     const uint32_t* row = upper_.data();
     if (t.mix != 0) {
       if (lower_row != t.first + 1) {
-        ScaleRow(screen + (t.first + 1) * kWidth, colours, lower_.data(), needed[t.first + 1]);
+        ScaleRow<RowKernels>(screen + (t.first + 1) * kWidth, colours, lower_.data(),
+                             needed[t.first + 1]);
         lower_row = t.first + 1;
       }
       uint32_t* mixed = mixed_.data();
       for_each_part(chunks, [&](int from, int n) {
-        MixRow(mixed + from, upper_.data() + from, lower_.data() + from, n, t.mix);
+        RowKernels::MixRow(mixed + from, upper_.data() + from, lower_.data() + from, n, t.mix);
       });
       row = mixed;
     }
@@ -331,15 +261,16 @@ CrtScaler::Rect CrtScaler::Scale(const uint8_t* screen, const pc::Dac& dac, uint
     if (level != kFullLevel) {
       if (t.mix != 0) {
         uint32_t* mixed = mixed_.data();
-        for_each_part(chunks,
-                      [&](int from, int n) { DimRow(mixed + from, mixed + from, n, level); });
+        for_each_part(chunks, [&](int from, int n) {
+          RowKernels::DimRow(mixed + from, mixed + from, n, level == kHalfLevel);
+        });
       } else {
         // Several output rows show one VGA row at one level: it is dimmed once for them all.
         DimmedRow& dimmed = dimmed_[level == kHalfLevel ? 1 : 0];
         if (dimmed.vga_row != upper_row) {
           uint32_t* pixels = dimmed.pixels.data();
           for_each_part(needed[size_t(upper_row)], [&](int from, int n) {
-            DimRow(pixels + from, upper_.data() + from, n, level);
+            RowKernels::DimRow(pixels + from, upper_.data() + from, n, level == kHalfLevel);
           });
           dimmed.vga_row = upper_row;
         }
@@ -360,49 +291,28 @@ CrtScaler::Rect CrtScaler::Scale(const uint8_t* screen, const pc::Dac& dac, uint
   return Rect{x, top, chunk_start_[size_t(right)] - x, bottom - top};
 }
 
+template <typename RowKernels>
 void CrtScaler::ScaleRow(const uint8_t* source, const Colours& colours, uint32_t* row,
                          uint32_t chunks) const {
-  const auto colour = [&](int x) { return _mm_cvtsi32_si128(int32_t(colours[source[x]])); };
+  const auto colour = [&](int x) { return RowKernels::ColourOf(colours[source[x]]); };
   ForEachRun(chunks, [&](int first, int end) {
     uint32_t* p = row + chunk_start_[size_t(first)];
     const int to = end * kChunkColumns;
     const int last = std::min(to, kWidth - 1);  // the columns with a next one
-    __m128i here = colour(first * kChunkColumns);
+    typename RowKernels::Colour here = colour(first * kChunkColumns);
     for (int x = first * kChunkColumns; x < last; ++x) {
-      const __m128i next = colour(x + 1);
+      const typename RowKernels::Colour next = colour(x + 1);
       const Span span = spans_[size_t(x)];
-      p = ScaleColumn(p, here, next, span.run, span.step, shares_[size_t(x)]);
+      p = RowKernels::ScaleColumn(p, here, next, span.run, span.step, shares_[size_t(x)]);
       here = next;
     }
     if (to == kWidth) {  // the row's last column shares no pixel
       const Span span = spans_[kWidth - 1];
-      for (int k = 0; k < span.run; ++k) p[k] = uint32_t(_mm_cvtsi128_si32(here));
+      for (int k = 0; k < span.run; ++k) p[k] = RowKernels::ArgbOf(here);
     }
-    if (look_ == Look::kCrt) ApplyMask(row, chunk_start_[size_t(first)], chunk_start_[size_t(end)]);
+    if (look_ == Look::kCrt)
+      RowKernels::ApplyMask(row, chunk_start_[size_t(first)], chunk_start_[size_t(end)]);
   });
-}
-
-// The shadow mask over output pixels [from, to) of a row, twelve pixels (four triads) at a
-// time from a whole triad group: the three vectors of what each column takes.
-void CrtScaler::ApplyMask(uint32_t* row, int from, int to) {
-  const auto taken = [](int x) {
-    return _mm_setr_epi32(int32_t(MaskTaken(x)), int32_t(MaskTaken(x + 1)),
-                          int32_t(MaskTaken(x + 2)), int32_t(MaskTaken(x + 3)));
-  };
-  const __m128i taken0 = taken(0), taken1 = taken(4), taken2 = taken(8);
-  const __m128i quarter = _mm_set1_epi32(0x003F3F3F);
-  const auto mask = [&](uint32_t* at, __m128i what) {
-    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-    const __m128i off = _mm_and_si128(_mm_and_si128(_mm_srli_epi32(c, 2), quarter), what);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(at), _mm_sub_epi32(c, off));
-  };
-  int x = from / 12 * 12;
-  for (; x + 12 <= to; x += 12) {
-    mask(row + x, taken0);
-    mask(row + x + 4, taken1);
-    mask(row + x + 8, taken2);
-  }
-  for (; x < to; ++x) row[x] = MaskColumn(row[x], x);
 }
 
 }  // namespace picture

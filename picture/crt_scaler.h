@@ -27,6 +27,17 @@ class CrtScaler {
 
   void SetLook(Look look);
 
+  // The row kernels: the processor's own SIMD where there are some for it (SSE2 on x86), or
+  // the portable ones in the compiler's vector types (NEON on ARM). Both give the same bytes.
+  enum class Kernels { kNative, kPortable };
+  void UseKernels(Kernels kernels) { kernels_ = kernels; }
+  static constexpr bool kHasNativeKernels =
+#if defined(__SSE2__)
+      true;
+#else
+      false;
+#endif
+
   // The largest 4:3 area of a window of the given size, centred; a whole number of window
   // rows per VGA row when that costs under a tenth of the height.
   static Rect Fit(int window_w, int window_h);
@@ -50,15 +61,19 @@ class CrtScaler {
     uint16_t mix;    // share of the next source pixel, 0..256
   };
   static std::vector<Tap> Taps(int source, int size);
+  template <typename RowKernels>
+  Rect ScaleWith(const uint8_t* screen, const pc::Dac& dac, uint32_t* out, int w, int h, int pitch,
+                 Target target);
   // One VGA row of palette indices, scaled across into w pixels: the given chunks.
+  template <typename RowKernels>
   void ScaleRow(const uint8_t* source, const Colours& colours, uint32_t* row,
                 uint32_t chunks) const;
-  static void ApplyMask(uint32_t* row, int from, int to);
   // Across, the output is cut into chunks of kChunkColumns VGA columns; a chunk is written
   // again when a pixel it shows (its own columns and the next one, which its last pixel may
   // blend with) changed colour.
   static constexpr int kChunkColumns = 16;
   static constexpr int kChunks = pc::kScreenWidth / kChunkColumns;
+  template <typename RowKernels>
   static uint32_t ChangedChunks(const uint8_t* before, const Colours& was, const uint8_t* now,
                                 const Colours& is, bool palette_changed);
 
@@ -73,13 +88,11 @@ class CrtScaler {
   // four times mix.
   using Shares = std::array<uint16_t, 8>;
 
-  // The CRT look: the brightness of each output row (0..256) as the scanlines leave it, and
-  // the shadow mask's share of each colour across a triad of output columns.
+  // The CRT look: the brightness of each output row (0..256) as the scanlines leave it.
   static std::vector<uint16_t> ScanlineLevels(int h);
-  static uint32_t MaskTaken(int x);
-  static uint32_t MaskColumn(uint32_t colour, int x);
 
   Look look_ = Look::kSharp;
+  Kernels kernels_ = Kernels::kNative;
   int w_ = 0, h_ = 0;
   std::vector<Tap> rows_;
   std::vector<uint16_t> row_levels_;  // empty for the sharp look

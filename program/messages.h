@@ -11,8 +11,9 @@ namespace program {
 void SetProgramName(std::string_view name);
 const char* ProgramName();
 
-// Says "NAME: message" as one line on stderr: control and non-ASCII bytes escaped as \xNN,
-// cut to 200 characters at most.
+// Says "NAME: message" as one line on stderr: control and non-ASCII bytes escaped as \xNN.
+// A line longer than 300 characters loses characters from its middle, never its end, which
+// says why.
 void Complain(std::string_view message);
 
 // A value taken from the user or from a file, as a message shows it: in double quotes,
@@ -21,6 +22,11 @@ std::string Quote(std::string_view value, size_t most = 60);
 
 // A line of a file as a message shows it: escaped and cut like Quote, without the quotes.
 std::string Shorten(std::string_view text, size_t most = 60);
+
+// A file name as a message shows it, unquoted: escaped like Quote, and past `most`
+// characters cut in the middle ("/home/.../file.wav"), so that its start and its file name
+// stay and the reason after it is never lost.
+std::string ShortenPath(std::string_view path, size_t most = 100);
 
 // The system's text for an errno value ("No space left on device").
 std::string SystemError(int error_number);

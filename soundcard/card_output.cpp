@@ -2,14 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
-
-#include "pc/timing.h"
 
 namespace soundcard {
 
-CardOutput::CardOutput()
-    : pole_(float(std::exp(-2 * std::numbers::pi * kCutoffHz / pc::timing::kSampleRate))) {}
+CardOutput::CardOutput() : pole_(kPole) {}
 
 void CardOutput::Process(const int16_t* in, int16_t* out, size_t count) {
   for (size_t i = 0; i < count; ++i) {

@@ -12,6 +12,10 @@ namespace soundcard {
 class CardOutput {
  public:
   static constexpr double kCutoffHz = 5.0;
+  // The filter's pole, exp(-2 pi kCutoffHz / the chip's rate), as a float written out: the
+  // same options give the same sound file on every machine, so no result of the C library's
+  // exp (which may differ in its last bit between machines) goes into the samples.
+  static constexpr float kPole = 0x1.ffad34p-1f;
 
   CardOutput();
   // Filters chip samples at the chip's rate; `in` and `out` may be the same buffer.

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # `cmake --install` into a temporary prefix: the programs, the menu entry, the icon in
-# every size and the man pages, each in its standard place, and nothing else.
+# every size and the man pages, each in its standard place, and nothing else. Arguments after
+# the build folder run the programs (an emulator, for a cross build).
 set -u
 build="$1"
+run=("${@:2}")
 prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
 cmake --install "$build" --prefix "$prefix" >/dev/null || { echo "cmake --install failed"; exit 1; }
@@ -30,7 +32,7 @@ LIST
 actual=$(cd "$prefix" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)
 [ "$actual" = "$expected" ] || { echo "installed:"; echo "$actual"; diff <(echo "$expected") <(echo "$actual"); exit 1; }
 # The programs run from there; each icon is a PNG of its size; the man page is korchid's.
-"$prefix/bin/korchid" --version >/dev/null || { echo "the installed korchid does not run"; exit 1; }
+"${run[@]}" "$prefix/bin/korchid" --version >/dev/null || { echo "the installed korchid does not run"; exit 1; }
 for size in 16 24 32 48 64 128 256; do
   header=$(od -An -tx1 -j16 -N8 "$prefix/share/icons/hicolor/${size}x${size}/apps/korchid.png" | tr -d ' \n')
   [ "$header" = "$(printf '%08x%08x' "$size" "$size")" ] || { echo "icon $size: header $header"; exit 1; }

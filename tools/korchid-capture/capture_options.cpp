@@ -1,5 +1,6 @@
 #include "tools/korchid-capture/capture_options.h"
 
+#include "files/output_file.h"
 #include "pc/timing.h"
 #include "program/command_line.h"
 #include "sound/sound_options.h"
@@ -108,6 +109,8 @@ std::unique_ptr<CLI::App> CaptureCommandLine(CaptureOptions& o) {
                   "(default 1000000); the intro draws its colours from the time of day")
       ->type_name("N")
       ->check(program::WholeNumber(0, kLastSeed, "a count of BIOS clock ticks"));
+  app->add_flag_callback(
+      "-f,--force", [] { files::ReplaceReadOnlyFiles(true); }, files::kForceHelp);
   app->add_flag("-q,--quiet", o.quiet, "show no progress");
   app->callback([&o, frames] { CheckCombination(o, frames->count() > 0); });
   return app;

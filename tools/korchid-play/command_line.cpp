@@ -1,5 +1,6 @@
 #include "tools/korchid-play/command_line.h"
 
+#include "files/output_file.h"
 #include "program/command_line.h"
 #include "sound/sound_options.h"
 
@@ -56,6 +57,8 @@ std::unique_ptr<CLI::App> PlayCommandLine(PlayCommand& command) {
       ->check(program::FileName("a VGM file name, or - for standard output"))
       ->excludes(wav)
       ->excludes("--log");
+  app->add_flag_callback(
+      "-f,--force", [] { files::ReplaceReadOnlyFiles(true); }, files::kForceHelp);
   app->add_flag("-q,--quiet", command.quiet,
                 "show nothing but errors: no player screen while playing, no\n"
                 "progress with --wav");

@@ -10,6 +10,7 @@
 #include "pc/timing.h"
 #include "program/command_line.h"
 #include "program/messages.h"
+#include "program/program_start.h"
 #include "program/termination.h"
 #include "tools/korchid-play/command_line.h"
 #include "tools/korchid-play/module_file.h"
@@ -88,6 +89,7 @@ int RenderVgmFile(const PlayCommand& command, const std::vector<uint8_t>& module
 }  // namespace
 
 int main(int argc, char** argv) {
+  program::StartProgram();
   PlayCommand command;
   const auto app = PlayCommandLine(command);
   if (const auto exit = program::ReadCommandLine(*app, argc, argv)) return *exit;

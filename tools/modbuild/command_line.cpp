@@ -1,5 +1,6 @@
 #include "tools/modbuild/command_line.h"
 
+#include "files/output_file.h"
 #include "program/command_line.h"
 
 namespace modbuild {
@@ -34,6 +35,8 @@ std::unique_ptr<CLI::App> BuildCommandLine(BuildOptions& o) {
   app->add_option("--cpp", o.cpp_path, "write the module as a C++ source defining ModuleImage")
       ->type_name("FILE")
       ->check(program::FileName("a file name for the C++ source"));
+  app->add_flag_callback(
+      "-f,--force", [] { files::ReplaceReadOnlyFiles(true); }, files::kForceHelp);
   app->add_flag("--tracks", o.list_tracks, "list each track's events and bytes");
   return app;
 }

@@ -5,6 +5,7 @@
 //
 // Exit status: 0 done, 1 a file error, 2 a mistake on the command line or a refused score
 // (a line that breaks the format, or a module of the wrong length).
+#include <cerrno>
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -13,6 +14,7 @@
 #include "files/output_file.h"
 #include "program/command_line.h"
 #include "program/messages.h"
+#include "program/program_start.h"
 #include "program/termination.h"
 #include "tools/modbuild/command_line.h"
 #include "tools/modbuild/image_writers.h"
@@ -38,6 +40,7 @@ std::string FileName(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  program::StartProgram();
   modbuild::BuildOptions options;
   const auto app = modbuild::BuildCommandLine(options);
   if (const auto exit = program::ReadCommandLine(*app, argc, argv)) return *exit;
@@ -99,7 +102,14 @@ int main(int argc, char** argv) {
   } else {
     std::printf("\n");
   }
-  std::fflush(stdout);
+  // What it printed must have arrived (not a closed or full standard output) before any
+  // file is written.
+  errno = 0;
+  if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+    program::Complain("standard output: " + (errno != 0 ? program::SystemError(errno)
+                                                        : std::string("cannot be written")));
+    return program::kFailed;
+  }
 
   std::string error;
   if (!options.bin_path.empty()) error = modbuild::WriteBinary(bin, module.bytes);

@@ -1,5 +1,6 @@
 #include "tools/opl2-render/command_line.h"
 
+#include "files/output_file.h"
 #include "program/command_line.h"
 
 namespace {
@@ -24,6 +25,8 @@ std::unique_ptr<CLI::App> RenderCommandLine(RenderCommand& command) {
       ->required()
       ->type_name("")
       ->check(program::FileName("a file name for the samples, or - for standard output"));
+  app->add_flag_callback(
+      "-f,--force", [] { files::ReplaceReadOnlyFiles(true); }, files::kForceHelp);
   app->add_flag("-q,--quiet", command.quiet, "show no progress");
   return app;
 }

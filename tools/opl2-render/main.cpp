@@ -1,51 +1,46 @@
 // opl2-render STREAM OUT: renders a register stream through the chip to raw signed 16-bit
 // little-endian mono samples at the chip's rate (3,579,545 / 72 Hz).
 //
-// The whole stream is checked before anything is rendered; the output appears only when
-// complete (files/output_file.h), or streams to the standard output for OUT "-".
+// The whole stream is checked before anything is rendered, then read again to render it
+// (tools/opl2-render/stream_source.h: never held whole in memory when it is a file); the
+// output appears only when complete (files/output_file.h), or streams to the standard
+// output for OUT "-".
 #include <cstdio>
-#include <sstream>
+#include <new>
 #include <string>
 #include <vector>
 
-#include "files/input_file.h"
 #include "files/output_file.h"
 #include "opl2/chip.h"
 #include "pc/timing.h"
 #include "program/command_line.h"
 #include "program/messages.h"
+#include "program/program_start.h"
 #include "program/progress.h"
 #include "program/termination.h"
 #include "tools/opl2-render/command_line.h"
 #include "tools/opl2-render/register_stream.h"
+#include "tools/opl2-render/stream_source.h"
 
 namespace {
 
 constexpr size_t kLargestStream = size_t(16) << 20;
 
 // Reads the stream with handlers, saying where it goes wrong; true when it is whole.
-bool RunStream(const RenderCommand& command, const std::string& text,
+bool RunStream(const RenderCommand& command, opl2_render::StreamSource& source,
                const opl2::StreamHandlers& handlers) {
-  std::istringstream in(text);
   opl2::StreamError error;
-  if (opl2::ReadRegisterStream(in, handlers, error)) return true;
+  if (opl2::ReadRegisterStream(source.Start(), handlers, error)) return true;
   if (error.line > 0) {
-    program::Complain(command.stream_path + ":" + std::to_string(error.line) + ": " +
-                      error.message);
+    program::Complain(program::ShortenPath(command.stream_path) + ":" + std::to_string(error.line) +
+                      ": " + error.message);
   } else {
-    program::Complain(command.stream_path + ": " + error.message);
+    program::Complain(program::ShortenPath(command.stream_path) + ": " + error.message);
   }
   return false;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  RenderCommand command;
-  const auto app = RenderCommandLine(command);
-  if (const auto exit = program::ReadCommandLine(*app, argc, argv)) return *exit;
-  program::ExitCleanlyOnSignals();
-
+int Render(const RenderCommand& command) {
   files::RunFiles files;
   files.AddInput("stream", command.stream_path);
   files.AddOutput("OUT", command.out_path);
@@ -53,20 +48,18 @@ int main(int argc, char** argv) {
     program::Complain(clash);
     return program::kBadUsage;
   }
-  const files::InputFile stream =
-      files::ReadInputFile(command.stream_path, kLargestStream, "a register stream");
-  if (!stream.error.empty()) {
-    program::Complain(stream.error);
-    return stream.too_large ? program::kBadUsage : program::kFailed;
+  opl2_render::StreamSource stream(command.stream_path, kLargestStream);
+  if (!stream.error().empty()) {
+    program::Complain(stream.error());
+    return stream.too_large() ? program::kBadUsage : program::kFailed;
   }
-  const std::string text(stream.bytes.begin(), stream.bytes.end());
 
   // First the whole stream is checked and its length counted.
   int64_t total_samples = 0;
   opl2::StreamHandlers count;
   count.write = [](uint8_t, uint8_t) {};
   count.generate = [&total_samples](uint32_t samples) { total_samples += samples; };
-  if (!RunStream(command, text, count)) return program::kBadUsage;
+  if (!RunStream(command, stream, count)) return program::kBadUsage;
 
   files::OutputFile out;
   if (std::string error = out.Open(command.out_path, /*stdout_allowed=*/true); !error.empty()) {
@@ -96,7 +89,7 @@ int main(int argc, char** argv) {
       progress.Update(done);
     }
   };
-  RunStream(command, text, render);
+  RunStream(command, stream, render);
   progress.Finish();
   if (write_error.empty()) write_error = out.Commit();
   if (!write_error.empty()) {
@@ -104,4 +97,20 @@ int main(int argc, char** argv) {
     return program::kFailed;
   }
   return program::kDone;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  program::StartProgram();
+  RenderCommand command;
+  const auto app = RenderCommandLine(command);
+  if (const auto exit = program::ReadCommandLine(*app, argc, argv)) return *exit;
+  program::ExitCleanlyOnSignals();
+  try {
+    return Render(command);  // its output file is removed on the way out of it
+  } catch (const std::bad_alloc&) {
+    program::Complain("out of memory");
+    return program::kFailed;
+  }
 }
