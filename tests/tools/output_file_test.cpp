@@ -41,6 +41,8 @@ bool IsRoot() { return geteuid() == 0; }
 
 // Under the sanitizers a memory limit (ulimit -v) stops the program before main.
 bool Sanitized() { return std::string(KORCHID_SANITIZE).size() > 0; }
+// The programs run under an emulator (a cross build's tests under qemu-user).
+constexpr bool kEmulated = KORCHID_EMULATED;
 
 // The user of the other side: the one who plants links and files in shared folders.
 uid_t OtherUser() {
@@ -594,6 +596,8 @@ TEST(OutputFiles, TheStandardOutputIsCheckedLikeAFile) {
 // (30 MB of address space) that the stream held whole three times over would pass.
 TEST(OutputFiles, ALargeStreamRendersInLittleMemory) {
   if (Sanitized()) GTEST_SKIP() << "the sanitizers' own memory takes more than the limit";
+  // qemu-user reserves the guest's whole address space for itself, which the limit counts.
+  if (kEmulated) GTEST_SKIP() << "the emulator's own address space takes more than the limit";
   ScratchFolder scratch;
   std::string stream;
   while (stream.size() < (size_t(15) << 20)) stream += "w 20 01\nw 40 3f\nw a0 41\ns 1\n";
