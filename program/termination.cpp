@@ -70,10 +70,12 @@ void OnTerminatingSignal(int signal) {
     while (waitpid(child, &status, 0) == -1 && errno == EINTR) {
     }
   }
-  for (const std::string& path : g_files) {
-    if (path.empty()) continue;
-    if (unlink(path.c_str()) != 0) rmdir(path.c_str());  // a folder goes only when empty
-  }
+  // Files first, then the folders they were in: a folder goes only once it is empty, in
+  // whatever order the two were registered.
+  for (const std::string& path : g_files)
+    if (!path.empty()) unlink(path.c_str());
+  for (const std::string& path : g_files)
+    if (!path.empty()) rmdir(path.c_str());
   if (g_terminal_line_open != 0) Say("\r\033[K");
   Say(ProgramName());
   Say(": stopped by ");
