@@ -92,6 +92,33 @@ Creation CreateWhole(const std::filesystem::path& path, const std::vector<uint8_
   return Creation::kFailed;
 }
 
+// The picture written whole into an unnamed file of the folder (O_TMPFILE), to be given its
+// name only then: a crash or a kill leaves no part of a picture under a screenshot's name.
+// Returns the descriptor, or -1 where the file system or the kernel has no unnamed files.
+int WriteUnnamed(const std::filesystem::path& folder, const std::vector<uint8_t>& png,
+                 std::string* error) {
+  const int fd = open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
+      *error = folder.string() + ": " + program::SystemError(errno);
+    return -1;
+  }
+  if (WriteAll(fd, png.data(), png.size()) && (fsync(fd) == 0 || errno == EINVAL)) return fd;
+  *error = folder.string() + ": " + program::SystemError(errno);
+  close(fd);
+  return -1;
+}
+
+// Gives the unnamed file its name, unless something has that name already.
+Creation NameUnnamed(int fd, const std::filesystem::path& path, std::string* error) {
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0)
+    return Creation::kSaved;
+  if (errno == EEXIST) return Creation::kNameTaken;
+  *error = path.string() + ": " + program::SystemError(errno);
+  return Creation::kFailed;
+}
+
 }  // namespace
 
 std::string NextScreenshotName(const std::filesystem::path& folder) {
@@ -104,17 +131,19 @@ SavedScreenshot SaveScreenshot(const pc::Machine& machine, const std::filesystem
   std::vector<uint8_t> png;
   if (std::string error = EncodeScreenshot(machine, kind, png); !error.empty()) return {{}, error};
   std::string error;
+  const std::filesystem::path where = folder.empty() ? "." : folder;
+  const int unnamed = WriteUnnamed(where, png, &error);
+  if (unnamed < 0 && !error.empty()) return {{}, error};
   for (long number = FirstNumber(folder); number <= kLastScreenshotNumber; ++number) {
     const std::filesystem::path path = folder / ScreenshotName(number);
-    switch (CreateWhole(path, png, &error)) {
-      case Creation::kSaved:
-        return {path, {}};
-      case Creation::kFailed:
-        return {{}, error};
-      case Creation::kNameTaken:
-        break;
-    }
+    const Creation made =
+        unnamed >= 0 ? NameUnnamed(unnamed, path, &error) : CreateWhole(path, png, &error);
+    if (made == Creation::kNameTaken) continue;
+    if (unnamed >= 0) close(unnamed);
+    if (made == Creation::kSaved) return {path, {}};
+    return {{}, error};
   }
+  if (unnamed >= 0) close(unnamed);
   return {{},
           "no number is left after " + ScreenshotName(kLastScreenshotNumber) +
               " (move the screenshots elsewhere)"};
