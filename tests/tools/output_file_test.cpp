@@ -618,6 +618,29 @@ TEST(OutputFiles, ALargeStreamRendersInLittleMemory) {
   EXPECT_EQ(scratch.Files(), (std::set<std::string>{"out", "s.txt"}));
 }
 
+// A temporary is born with the mode its file will have, not given it a moment later: a
+// private file is never open to others, not even while it is being written.
+TEST(OutputFiles, ATemporaryIsBornWithTheFilesMode) {
+  if (Sanitized() || kEmulated)
+    GTEST_SKIP() << "a preloaded library needs the program's own loader";
+  ScratchFolder scratch;
+  WriteText(scratch / "s.txt", kStream);
+  WriteText(scratch / "out", "private");
+  ASSERT_EQ(chmod((scratch / "out").c_str(), 0600), 0);
+  const std::string log = scratch / "created.log";
+  const CommandRun run = RunCommand(
+      {OPL2_RENDER, "-q", "s.txt", "out"},
+      {.folder = scratch.path(),
+       .environment = {"LD_PRELOAD=" CREATION_MODE_SHIM, "KORCHID_CREATION_LOG=" + log}});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string created = ReadText(log);
+  ASSERT_NE(created.find(".korchid-"), std::string::npos) << created;
+  EXPECT_EQ(created.substr(created.rfind(' ') + 1), "600\n") << created;
+  struct stat now = {};
+  ASSERT_EQ(stat((scratch / "out").c_str(), &now), 0);
+  EXPECT_EQ(now.st_mode & 07777, 0600u);
+}
+
 // The temporaries that the clean-up at a writer's start may remove, and those it must leave:
 // made from the name of a run that was killed (the name tells its process) and in its scope.
 TEST(OutputFiles, OnlyTheUsersOwnTemporariesOfDeadRunsAreRemoved) {
