@@ -112,7 +112,7 @@ int Chip::EnvelopeLevel(int slot) const { return slots_[StorageOf(slot)].level; 
 int Chip::ChannelAttenuation(int channel) const {
   const auto attenuation = [&](OperatorRole op) {
     const uint8_t offset = kOperatorOffset[size_t(channel)][op];
-    return slots_[size_t(2 * channel + op)].level +
+    return slots_[2 * size_t(channel) + size_t(op)].level +
            4 * (registers_[kKeyScaleTotalLevel + offset] & 0x3F);
   };
   int loudest = attenuation(kCarrier);

@@ -16,6 +16,7 @@ extern "C" int open(const char* path, int flags, ...) {
   if ((flags & O_CREAT) != 0) {
     va_list arguments;
     va_start(arguments, flags);
+    // NOLINTNEXTLINE(clang-analyzer-valist.Uninitialized): va_start is the line above
     mode = va_arg(arguments, mode_t);
     va_end(arguments);
   }
