@@ -14,7 +14,11 @@ trap 'rm -rf "$scratch"' EXIT
 
 cmake --build "$x86" --target package >/dev/null
 cmake --build "$arm64" --target package >/dev/null
-debs=("$x86/korchid_${version}_amd64.deb" "$arm64/korchid_${version}_arm64.deb")
+# Each package as CPack names it, after the machine it is for (Debian's architecture names).
+native=$(dpkg --print-architecture)
+x86_deb="$x86/korchid_${version}_${native}.deb"
+arm64_deb="$arm64/korchid_${version}_arm64.deb"
+debs=("$x86_deb" "$arm64_deb")
 for deb in "${debs[@]}"; do
   [ -f "$deb" ] || { echo "no package $deb"; exit 1; }
   echo "$deb: $(dpkg-deb -f "$deb" Depends)"
@@ -22,12 +26,11 @@ done
 # Kept warnings: see README (Quality).
 lintian --fail-on error --info "${debs[@]}"
 
-for arch in amd64 arm64; do
+for arch in x86-64 arm64; do
   root="$scratch/$arch"
   run=()
-  [ "$arch" = arm64 ] && run=(qemu-aarch64)
-  deb="$x86/korchid_${version}_amd64.deb"
-  [ "$arch" = arm64 ] && deb="$arm64/korchid_${version}_arm64.deb"
+  deb="$x86_deb"
+  [ "$arch" = arm64 ] && run=(qemu-aarch64) && deb="$arm64_deb"
   dpkg-deb -x "$deb" "$root"
   for program in korchid korchid-capture korchid-play korchid-modbuild opl2-render; do
     line=$("${run[@]}" "$root/usr/bin/$program" --version)
