@@ -14,14 +14,13 @@
 #include "host/sdl/audio_device.h"
 #include "host/sdl/quiet_stderr.h"
 #include "host/sdl/stop_signal.h"
+#include "host/sdl/wall_clock.h"
 #include "host/time_of_day.h"
 #include "sound/sound_controls.h"
 #include "soundcard/bus_device.h"
 
 namespace host {
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 constexpr auto kPointerIdle = std::chrono::seconds(2);
 constexpr int kVolumeStep = 10;
@@ -120,16 +119,6 @@ HostKey HostKeyOf(const SDL_Keysym& key) {
   for (const auto& [sdl, action] : kHostKeys)
     if (sdl == key.scancode) return action;
   return HostKey::kNone;
-}
-
-// Wall-clock time in timer clocks, and back.
-int64_t ToTimerClocks(Clock::duration elapsed) {
-  const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count();
-  return pc::timing::NanosecondsToTimerClocks(ns);
-}
-
-Clock::duration FromTimerClocks(int64_t clocks) {
-  return std::chrono::nanoseconds(pc::timing::TimerClocksToNanoseconds(clocks));
 }
 
 class SdlHost final : public pc::Host {

@@ -6,22 +6,12 @@
 #include <thread>
 
 #include "host/sdl/audio_device.h"
+#include "host/sdl/wall_clock.h"
 #include "pc/machine.h"
 #include "soundcard/bus_device.h"
 
 namespace host {
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-Clock::duration FromTimerClocks(int64_t clocks) {
-  return std::chrono::nanoseconds(pc::timing::TimerClocksToNanoseconds(clocks));
-}
-
-int64_t ToTimerClocks(Clock::duration elapsed) {
-  const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count();
-  return pc::timing::NanosecondsToTimerClocks(ns);
-}
 
 class SoundOnlyHost final : public pc::Host {
  public:
