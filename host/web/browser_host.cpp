@@ -21,11 +21,10 @@ namespace {
 
 using pc::timing::kTimerClocksPerSample;
 
-// Samples rendered ahead of the audio clock (what is heard now): covers the audio thread,
-// which works ahead of the output by the output's latency (the page opens it for playback,
-// with large buffers and few wake-ups: some 80 ms in Chromium), and the page's late
-// wake-ups (a timer fires a millisecond or two late, a garbage collection takes a few
-// more), without a gap. Never fewer than the lead less a batch are there.
+// Samples rendered ahead of the audio thread (which works ahead of what is heard by the
+// output's latency): covers a batch and the page's late wake-ups (a timer fires a
+// millisecond or two late, a garbage collection takes a few more) without a gap. Never
+// fewer than the lead less a batch are there.
 constexpr int64_t kLeadSamples = 16384;  // 330 ms
 // Samples go to the audio thread in batches of at least this many: each batch is a message
 // between threads, which costs more than making the samples.
@@ -105,7 +104,7 @@ class BrowserHost final : public pc::Host {
     }
   }
 
-  // The chip's samples up to the lead ahead of the audio clock, in one batch once a batch's
+  // The chip's samples up to the lead ahead of the audio thread, in one batch once a batch's
   // worth is missing. Samples the audio clock has already passed (the page was held up) only
   // pass time.
   void FeedAudio() {
@@ -113,7 +112,7 @@ class BrowserHost final : public pc::Host {
     if (const int64_t missed = played - machine_.samples_rendered(); missed > 0) {
       machine_.RenderAudio(nullptr, size_t(missed));
     }
-    const int64_t target = played + kLeadSamples;
+    const int64_t target = int64_t(korchid_audio_made()) + kLeadSamples;
     if (target - machine_.samples_rendered() < kBatchSamples) return;
     while (machine_.samples_rendered() < target) {
       const int64_t first = machine_.samples_rendered();

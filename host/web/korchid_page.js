@@ -5,7 +5,13 @@ mergeInto(LibraryManager.library, {
   $korchidPage__deps: ['$korchidPng'],
   $korchidPage: {
     chipRate: 0,             // the chip's samples a second, from the program at the start
-    ringSize: 1 << 15,       // samples the audio thread holds, about 0.66 s
+    ringSize: 1 << 16,       // samples the audio thread holds, about 1.3 s
+    // The output's latency asked for, in seconds. The browser's audio threads wake once a
+    // buffer of about this length: at 0.1 s they cost a third of what its default for
+    // playback (about 0.02 s) costs. The sound is timed by the output's clock, so the
+    // latency does not part it from the picture; a pause or a volume change is heard that
+    // much later.
+    latency: 0.1,
     volumeStep: 10,
     canvas: null,
     context2d: null,
@@ -221,10 +227,8 @@ mergeInto(LibraryManager.library, {
       const Context = window.AudioContext || window.webkitAudioContext;
       if (!Context) throw new Error('this browser has no Web Audio');
       // At the output's own rate: the audio thread steps through the chip's samples itself,
-      // cheaper than the browser's resampler between a context's rate and the output's. For
-      // playback: large buffers, so the audio threads wake a few times less often; the sound
-      // is timed by the output's clock, so its latency does not part it from the picture.
-      const audio = new Context({ latencyHint: 'playback' });
+      // cheaper than the browser's resampler between a context's rate and the output's.
+      const audio = new Context({ latencyHint: korchidPage.latency });
       korchidPage.audio = audio;
       if (!audio.audioWorklet) {
         throw new Error('no AudioWorklet here (the page needs https for its sound)');
@@ -256,7 +260,7 @@ mergeInto(LibraryManager.library, {
         total.peak = Math.max(total.peak, part.peak);
         total.played = part.played;
         total.missing += part.missing;
-        if (!korchidPage.stopped() && !part.paused) {
+        if (!korchidPage.stopped() && !part.paused && Number.isFinite(part.base)) {
           total.drift = Math.max(total.drift, Math.abs(part.base - korchidPage.clockBase) * korchidPage.chipRate);
         }
       };
@@ -693,6 +697,16 @@ mergeInto(LibraryManager.library, {
       korchidPage.pausedByHiding = false;
       korchidPage.setPaused(false, true);
     }
+  },
+
+  // The chip sample the audio thread has reached. It works ahead of what is heard (the
+  // clock) by the output's latency: the samples it needs next have to be there before it.
+  korchid_audio_made__deps: ['$korchidPage'],
+  korchid_audio_made: function() {
+    const clock = korchidPage.clock();
+    if (!korchidPage.node) return clock;
+    const made = korchidPage.taken ? korchidPage.taken.made : korchidPage.audio.currentTime;
+    return Math.max(clock, (made - korchidPage.clockBase) * korchidPage.chipRate);
   },
 
   // Samples go to the audio thread as they are, 16-bit; it scales them.

@@ -37,6 +37,9 @@ void korchid_wait_while_paused();
 // The audio clock: chip samples played since korchid_audio_restart, fractional; still while
 // paused.
 double korchid_audio_clock();
+// The chip sample the audio thread has reached, ahead of the audio clock by the output's
+// latency: the samples from there on have to be pushed before it needs them.
+double korchid_audio_made();
 // The audio clock starts again at sample 0, now.
 void korchid_audio_restart();
 // Chip samples first .. first + count - 1 of the present run, for the audio output.
