@@ -5,39 +5,53 @@ mergeInto(LibraryManager.library, {
   $korchidPage__deps: ['$korchidPng'],
   $korchidPage: {
     chipRate: 0,             // the chip's samples a second, from the program at the start
-    ringSize: 1 << 16,       // samples the audio thread holds, about 1.3 s
     // The output's latency asked for, in seconds. The browser's audio threads wake once a
     // buffer of about this length: at 0.1 s they cost a third of what its default for
     // playback (about 0.02 s) costs. The sound is timed by the output's clock, so the
     // latency does not part it from the picture; a pause or a volume change is heard that
     // much later.
     latency: 0.1,
+    fadeFrames: 128,         // a pause fades the sound out (and the resume in) over these
+    marginSeconds: 0.02,     // what is scheduled is scheduled this far past the audio thread
     volumeStep: 10,
     canvas: null,
     context2d: null,
     images: {},              // ImageData over the program's memory, by address
-    audio: null,             // AudioContext
-    node: null,              // AudioWorkletNode
+    audio: null,             // AudioContext, while the page has sound
+    fade: null,              // GainNode: the pause's fades
+    volume: null,            // GainNode: volume and mute
     silent: false,           // no audio output: the page's own clock paces the PC
+    // The run's sound on the output's timeline: run frame f (at the output's rate) plays at
+    // context frame baseFrame + f. The chip's samples come in batches and are stepped to
+    // the output's rate here; each batch becomes one AudioBufferSourceNode started on its
+    // very frame, so that the browser's audio thread only plays them (no thread of ours).
+    rate: 0,                 // the output's frames a second
+    step: 0,                 // chip samples a frame
+    baseFrame: 0,
     clockBase: 0,            // context (or page) seconds at sample 0 of the run
+    batches: [],             // { start: run frame, data: Float32Array, source }
+    filled: 0,               // chip samples 0 .. filled - 1 have been pushed
+    nextFrame: 0,            // the run frame the next batch starts with
+    lastSample: 0,           // chip sample filled - 1, for the frames between two batches
+    fadeEnd: 0,              // context frame where the last fade-in ends
+    soundStop: Infinity,     // run frame where a pause's fade-out ended: nothing from it is heard
     lastClock: 0,
     // Paused by the visitor (P, Pause) or by the page being hidden. The PC's clock runs on
-    // to stopAt, the sample where the audio thread stopped (what it had made before the pause
+    // to stopAt, the sample where the sound's fade-out ends (what was made before the pause
     // is still heard), then stands (halted) at frozenClock until the pause ends.
     pausedByKey: false,
     pausedByHiding: false,
     stopAt: Infinity,
     halted: false,
     frozenClock: 0,
-    resuming: false,         // until the audio thread says where the clock goes on
     resumeWaiters: [],
     settings: { volume: 100, muted: false, look: 'sharp' },
     // What the page shows of itself to its tests: presents, the PC's frame of the last one,
-    // the first frame after the last pause, and the sound's statistics.
-    // missing: samples the audio thread had to play before they came (a gap); drift: how far
-    // the page's clock and the audio thread's disagree on the sample now playing.
+    // the first frame after the last pause, and the sound's: played, the chip sample now
+    // heard; missing, frames that came too late to be played (a gap). soundAt(f, n) gives
+    // run frames f .. f + n - 1 as the output plays them and the context frame of the first.
     stats: { frames: 0, frame: -1, firstAfterPause: -1, clock: 0,
-             audio: { sum: 0, squares: 0, samples: 0, peak: 0, played: 0, missing: 0, drift: 0 } },
+             audio: { played: 0, missing: 0 } },
 
     screen: function() {
       if (!korchidPage.canvas) {
@@ -45,6 +59,7 @@ mergeInto(LibraryManager.library, {
         korchidPage.context2d = korchidPage.canvas.getContext('2d', { alpha: false });
         window.korchid = korchidPage.stats;
         korchidPage.stats.soundClock = () => korchidPage.clock();
+        korchidPage.stats.soundAt = (first, count) => korchidPage.soundAt(first, count);
         korchidPage.loadSettings();
         document.body.dataset.look = korchidPage.settings.look;
         korchidPage.bind();
@@ -82,7 +97,10 @@ mergeInto(LibraryManager.library, {
       return s.muted ? 0 : (s.volume / 100) * (s.volume / 100);
     },
     sendGain: function() {
-      if (korchidPage.node) korchidPage.node.port.postMessage({ gain: korchidPage.gain() });
+      const audio = korchidPage.audio;
+      if (!audio) return;
+      korchidPage.volume.gain.cancelScheduledValues(audio.currentTime);
+      korchidPage.volume.gain.setTargetAtTime(korchidPage.gain(), audio.currentTime, 0.003);
     },
 
     // The small line in a corner: paused and muted stay, a volume change shows a moment.
@@ -101,174 +119,127 @@ mergeInto(LibraryManager.library, {
       if (flash) korchidPage.statusTimer = setTimeout(() => korchidPage.status(), 2000);
     },
 
-    // The audio thread's side: a ring of samples by their number in the run, played at the
-    // context frame that the run's clock gives them; a sample that came too late is
-    // silence, so picture and sound stay together. A pause fades out over a few
-    // milliseconds and stops the samples' clock where the fade ended; the resume fades in
-    // from the very next sample and tells the page where the run's clock now begins.
-    processor: function() {
-      const kFade = 128;  // frames
-      class ChipOutput extends AudioWorkletProcessor {
-        constructor(options) {
-          super();
-          this.size = options.processorOptions.ringSize;
-          this.step = options.processorOptions.chipRate / sampleRate;
-          this.ring = new Float32Array(this.size);
-          this.filled = 0;         // samples 0 .. filled - 1 have been pushed
-          this.baseFrame = Infinity;
-          this.gain = options.processorOptions.gain;
-          this.level = this.gain;  // the gain now, moving to this.gain over a block
-          this.paused = false;
-          this.fade = 1;           // 1 plays, 0 silent; steps of 1 / kFade
-          this.fadeStep = 0;
-          this.stats = { sum: 0, squares: 0, samples: 0, peak: 0, played: 0, missing: 0 };
-          this.port.onmessage = (event) => this.message(event.data);
-        }
-        message(m) {
-          if (m.base !== undefined) {
-            this.baseFrame = m.base * sampleRate;
-            this.filled = 0;
-            this.ring.fill(0);
-            this.paused = false;
-            this.fade = 1;
-            this.fadeStep = 0;
-          }
-          if (m.gain !== undefined) this.gain = m.gain;
-          if (m.pause) {
-            this.fadeStep = -1 / kFade;
-          }
-          if (m.resume) {
-            this.fadeStep = 0;
-            if (this.paused) {
-              this.baseFrame = currentFrame - this.pausedAt / this.step;
-              this.paused = false;
-            }
-            this.fadeStep = 1 / kFade;
-            this.port.postMessage({ resumedBase: this.baseFrame / sampleRate });
-          }
-          if (m.samples) {
-            // Samples that were never pushed (the page was held up) are silence.
-            const first = m.first, count = m.samples.length;
-            if (first > this.filled) {
-              for (let n = this.filled; n < first && n < this.filled + this.size; ++n) this.ring[n % this.size] = 0;
-            }
-            for (let i = 0; i < count; ++i) this.ring[(first + i) % this.size] = m.samples[i] / 32768;
-            this.filled = Math.max(this.filled, first + count);
-          }
-        }
-        sample(n) {
-          return n < this.filled && n >= this.filled - this.size ? this.ring[n % this.size] : 0;
-        }
-        process(inputs, outputs) {
-          const out = outputs[0][0];
-          if (this.paused) {
-            // Silence; the statistics still go out, so the page sees the clock stand.
-            out.fill(0);
-            this.report(out.length, this.pausedAt);
-            return true;
-          }
-          const levelStep = (this.gain - this.level) / out.length;
-          const stats = this.stats;
-          let position = (currentFrame - this.baseFrame) * this.step;
-          for (let i = 0; i < out.length; ++i, position += this.step) {
-            let value = 0;
-            if (position >= 0) {
-              const n = Math.floor(position), t = position - n;
-              if (n + (t > 0 ? 1 : 0) >= this.filled) ++stats.missing;
-              value = (this.sample(n) * (1 - t) + this.sample(n + 1) * t) * this.level * this.fade;
-            }
-            this.level += levelStep;
-            if (this.fadeStep !== 0) {
-              this.fade += this.fadeStep;
-              if (this.fade >= 1) {
-                this.fade = 1;
-                this.fadeStep = 0;
-              } else if (this.fade <= 0) {
-                // Faded out: the samples' clock stops at the next sample.
-                this.fade = 0;
-                this.fadeStep = 0;
-                this.paused = true;
-                this.pausedAt = position + this.step;
-                this.port.postMessage({ pausedAt: this.pausedAt });
-                out.fill(0, i + 1);
-                break;
-              }
-            }
-            out[i] = value;
-            stats.sum += value;
-            stats.squares += value * value;
-            if (value > stats.peak) stats.peak = value;
-            else if (-value > stats.peak) stats.peak = -value;
-          }
-          this.level = this.gain;
-          this.report(out.length, this.paused ? this.pausedAt : position);
-          return true;
-        }
-        // The statistics of the frames just made, to the page every 8192 frames; `played` is
-        // the chip sample the output has reached.
-        report(frames, position) {
-          const stats = this.stats;
-          stats.samples += frames;
-          stats.played = Math.max(0, position | 0);
-          if (stats.samples >= 8192) {
-            stats.base = this.baseFrame / sampleRate;  // context seconds at sample 0
-            stats.paused = this.paused;
-            this.port.postMessage(stats);
-            this.stats = { sum: 0, squares: 0, samples: 0, peak: 0, played: stats.played, missing: 0 };
-          }
-        }
-      }
-      registerProcessor('chip-output', ChipOutput);
-    },
-
     // The audio output, started within the visitor's gesture. Throws when the browser has
     // none or refuses it; the caller then runs the intro silent.
     openAudio: async function() {
       const Context = window.AudioContext || window.webkitAudioContext;
       if (!Context) throw new Error('this browser has no Web Audio');
-      // At the output's own rate: the audio thread steps through the chip's samples itself,
-      // cheaper than the browser's resampler between a context's rate and the output's.
       const audio = new Context({ latencyHint: korchidPage.latency });
       korchidPage.audio = audio;
-      if (!audio.audioWorklet) {
-        throw new Error('no AudioWorklet here (the page needs https for its sound)');
-      }
-      const code = '(' + korchidPage.processor.toString() + ')();';
-      const url = URL.createObjectURL(new Blob([code], { type: 'application/javascript' }));
-      await audio.audioWorklet.addModule(url);
-      URL.revokeObjectURL(url);
-      const node = new AudioWorkletNode(audio, 'chip-output', {
-        numberOfInputs: 0, outputChannelCount: [1],
-        processorOptions: { ringSize: korchidPage.ringSize, chipRate: korchidPage.chipRate,
-                            gain: korchidPage.gain() },
-      });
-      node.port.onmessage = (event) => {
-        const part = event.data;
-        if (part.pausedAt !== undefined) {
-          if (korchidPage.paused() && !korchidPage.resuming) korchidPage.stopAt = part.pausedAt;
-          return;
-        }
-        if (part.resumedBase !== undefined) {
-          korchidPage.clockBase = part.resumedBase;
-          korchidPage.resumed();
-          return;
-        }
-        const total = korchidPage.stats.audio;
-        total.sum += part.sum;
-        total.squares += part.squares;
-        total.samples += part.samples;
-        total.peak = Math.max(total.peak, part.peak);
-        total.played = part.played;
-        total.missing += part.missing;
-        if (!korchidPage.stopped() && !part.paused && Number.isFinite(part.base)) {
-          total.drift = Math.max(total.drift, Math.abs(part.base - korchidPage.clockBase) * korchidPage.chipRate);
-        }
-      };
-      node.connect(audio.destination);
+      const fade = audio.createGain(), volume = audio.createGain();
+      volume.gain.value = korchidPage.gain();
+      fade.connect(volume);
+      volume.connect(audio.destination);
       // A browser without an output device leaves the context suspended.
       await Promise.race([audio.resume(), new Promise((resolve) => setTimeout(resolve, 2000))]);
       if (audio.state !== 'running') throw new Error('the browser did not start the audio output');
-      korchidPage.node = node;
+      korchidPage.fade = fade;
+      korchidPage.volume = volume;
+      korchidPage.rate = audio.sampleRate;
+      korchidPage.step = korchidPage.chipRate / audio.sampleRate;
+    },
+
+    // The first context frame that can still be scheduled: a little past the audio thread.
+    soonestFrame: function() {
+      return Math.ceil((korchidPage.audio.currentTime + korchidPage.marginSeconds) * korchidPage.rate);
+    },
+
+    // The chip's samples first .. first + count - 1 (16-bit) as frames at the output's rate,
+    // each the straight line between the two chip samples around it; then played on time.
+    pushSound: function(samples, first) {
+      const p = korchidPage, count = samples.length;
+      if (first !== p.filled) {
+        // Samples that were never pushed (the page was held up) are silence.
+        p.lastSample = 0;
+        p.nextFrame = Math.max(p.nextFrame, Math.ceil(first / p.step));
+      }
+      const last = first + count - 1;
+      const end = Math.floor(last / p.step) + 1;  // frames up to the last sample
+      const data = new Float32Array(Math.max(0, end - p.nextFrame));
+      for (let i = 0; i < data.length; ++i) {
+        const position = (p.nextFrame + i) * p.step, n = Math.floor(position), t = position - n;
+        const a = n < first ? p.lastSample : samples[n - first] / 32768;
+        const b = t > 0 ? samples[n + 1 - first] / 32768 : 0;
+        data[i] = t > 0 ? a * (1 - t) + b * t : a;
+      }
+      const batch = { start: p.nextFrame, data, source: null };
+      p.batches.push(batch);
+      p.nextFrame = Math.max(p.nextFrame, end);
+      p.lastSample = samples[count - 1] / 32768;
+      p.filled = first + count;
+      if (p.soundStop === Infinity) p.play(batch, batch.start);
+      // Kept a while after they were heard: a test compares them with the output.
+      const heard = (p.contextTime() - p.clockBase) * p.rate - 2 * p.rate;
+      while (p.batches.length > 1 && p.batches[0].start + p.batches[0].data.length < heard) p.batches.shift();
+    },
+
+    // A batch from run frame `from` on, started on its frame; what is already too late for
+    // the audio thread is left out and counted.
+    play: function(batch, from) {
+      const p = korchidPage;
+      let offset = Math.max(0, from - batch.start);
+      const late = p.soonestFrame() - (p.baseFrame + batch.start + offset);
+      if (late > 0) {
+        p.stats.audio.missing += Math.min(late, batch.data.length - offset);
+        offset += late;
+      }
+      if (offset >= batch.data.length) return;
+      const buffer = p.audio.createBuffer(1, batch.data.length - offset, p.rate);
+      buffer.copyToChannel(batch.data.subarray(offset), 0);
+      const source = p.audio.createBufferSource();
+      source.buffer = buffer;
+      source.connect(p.fade);
+      source.start((p.baseFrame + batch.start + offset) / p.rate);
+      source.onended = () => { if (batch.source === source) batch.source = null; };
+      batch.source = source;
+    },
+
+    // The pause's fade-out, from a moment past the audio thread (and past a fade-in still
+    // under way); every batch stops where it ends. The clock runs on to there.
+    pauseSound: function() {
+      const p = korchidPage, gain = p.fade.gain;
+      const start = Math.max(p.soonestFrame(), p.fadeEnd), end = start + p.fadeFrames;
+      gain.cancelScheduledValues(start / p.rate);
+      gain.setValueAtTime(1, start / p.rate);
+      gain.linearRampToValueAtTime(0, end / p.rate);
+      for (const batch of p.batches) {
+        if (batch.source) batch.source.stop(end / p.rate);
+        batch.source = null;
+      }
+      p.soundStop = end - p.baseFrame;
+      p.stopAt = p.soundStop * p.step;
+    },
+
+    // The sound goes on from the frame where the fade-out ended, a moment from now (never
+    // before the fade-out is over), fading in; the run's timeline moves by the pause.
+    resumeSound: function() {
+      const p = korchidPage, gain = p.fade.gain;
+      const start = Math.max(p.soonestFrame(), p.baseFrame + p.soundStop);
+      p.baseFrame = start - p.soundStop;
+      p.clockBase = p.baseFrame / p.rate;
+      gain.cancelScheduledValues(start / p.rate);
+      gain.setValueAtTime(0, start / p.rate);
+      gain.linearRampToValueAtTime(1, (start + p.fadeFrames) / p.rate);
+      p.fadeEnd = start + p.fadeFrames;
+      const from = p.soundStop;
+      p.soundStop = Infinity;
+      for (const batch of p.batches) {
+        if (batch.start + batch.data.length > from) p.play(batch, from);
+      }
+    },
+
+    // Run frames first .. first + count - 1 as they were scheduled, and the context frame
+    // the first plays at; null when they are not all kept.
+    soundAt: function(first, count) {
+      const p = korchidPage, out = new Float32Array(count);
+      let found = 0;
+      for (const batch of p.batches) {
+        for (let f = Math.max(first, batch.start); f < Math.min(first + count, batch.start + batch.data.length); ++f) {
+          out[f - first] = batch.data[f - batch.start];
+          ++found;
+        }
+      }
+      return found === count ? { frame: p.baseFrame + first, samples: Array.from(out) } : null;
     },
 
     // Seconds on the clock that paces the PC: the audio output's, carried forward on the
@@ -306,54 +277,41 @@ mergeInto(LibraryManager.library, {
 
     paused: function() { return korchidPage.pausedByKey || korchidPage.pausedByHiding; },
     // Whether the program has to wait: the clock stands.
-    stopped: function() { return korchidPage.halted || korchidPage.resuming; },
+    stopped: function() { return korchidPage.halted; },
 
-    // Pauses or resumes the PC. Pausing, the sound fades out and the audio thread says where
-    // it stopped; the clock runs to there, in step with what is still heard, and stands; the
+    // Pauses or resumes the PC. Pausing, the sound fades out a moment from now; the clock
+    // runs on to where the fade ends, in step with what is still heard, and stands; the
     // program waits at its next retrace wait (korchid_wait_while_paused). Resuming, the sound
-    // fades in from the very next sample and the clock goes on from where it stood.
+    // fades in from the very next frame and the clock goes on from where it stood.
     setPaused: function(byKey, byHiding) {
-      const was = korchidPage.paused();
-      korchidPage.pausedByKey = byKey;
-      korchidPage.pausedByHiding = byHiding;
-      const now = korchidPage.paused();
+      const p = korchidPage, was = p.paused();
+      p.pausedByKey = byKey;
+      p.pausedByHiding = byHiding;
+      const now = p.paused();
       document.body.dataset.paused = now ? 'yes' : 'no';
-      korchidPage.status();
-      if (was === now || korchidPage.resuming) return;  // a pause while resuming: resumed()
+      p.status();
+      if (was === now) return;
       if (now) {
-        korchidPage.stopAt = Infinity;
-        if (korchidPage.node) {
-          korchidPage.node.port.postMessage({ pause: true });  // answers with pausedAt
+        if (p.audio) {
+          p.pauseSound();
         } else {
-          korchidPage.stopAt = korchidPage.clock();
-          korchidPage.clock();
+          p.stopAt = p.clock();
         }
-      } else if (korchidPage.node) {
-        korchidPage.resuming = true;
-        korchidPage.node.port.postMessage({ resume: true });  // answers with resumedBase
-      } else {
-        if (korchidPage.halted) {
-          korchidPage.clockBase = korchidPage.contextTime() - korchidPage.frozenClock / korchidPage.chipRate;
-        }
-        korchidPage.resumed();
-      }
-    },
-    // The audio thread plays again (or there is none): the clock goes on from where it stood.
-    resumed: function() {
-      if (korchidPage.halted) korchidPage.lastClock = korchidPage.frozenClock;
-      korchidPage.halted = false;
-      korchidPage.resuming = false;
-      korchidPage.stopAt = Infinity;
-      if (korchidPage.paused()) {
-        // Paused again meanwhile.
-        if (korchidPage.node) korchidPage.node.port.postMessage({ pause: true });
-        else korchidPage.stopAt = korchidPage.clock();
+        p.clock();
         return;
       }
-      korchidPage.stats.firstAfterPause = -1;
-      korchidPage.watchFirst = true;
-      const waiters = korchidPage.resumeWaiters;
-      korchidPage.resumeWaiters = [];
+      if (p.audio) {
+        p.resumeSound();
+      } else if (p.halted) {
+        p.clockBase = p.contextTime() - p.frozenClock / p.chipRate;
+      }
+      if (p.halted) p.lastClock = p.frozenClock;
+      p.halted = false;
+      p.stopAt = Infinity;
+      p.stats.firstAfterPause = -1;
+      p.watchFirst = true;
+      const waiters = p.resumeWaiters;
+      p.resumeWaiters = [];
       for (const wake of waiters) wake();
     },
 
@@ -633,7 +591,6 @@ mergeInto(LibraryManager.library, {
         .then(() => korchidPage.openAudio().catch((error) => {
           // The intro runs silent, as the window does without an audio device.
           korchidPage.silent = true;
-          korchidPage.node = null;
           if (korchidPage.audio) korchidPage.audio.close().catch(() => {});
           korchidPage.audio = null;
           const line = document.getElementById('nosound');
@@ -677,25 +634,37 @@ mergeInto(LibraryManager.library, {
 
   korchid_audio_clock__deps: ['$korchidPage'],
   korchid_audio_clock: function() {
-    return korchidPage.stats.clock = korchidPage.clock();
+    const clock = korchidPage.clock();
+    korchidPage.stats.audio.played = Math.floor(clock);
+    return korchidPage.stats.clock = clock;
   },
 
   korchid_audio_restart__deps: ['$korchidPage'],
   korchid_audio_restart: function() {
-    // Sample 0 plays a moment from now, once the first samples can be there: after what the
-    // audio thread has already made (it works ahead of the output by the output's latency).
-    korchidPage.clockBase = Math.max(korchidPage.contextTime(),
-                                     korchidPage.audio ? korchidPage.audio.currentTime : 0) + 0.02;
-    korchidPage.lastClock = 0;
-    korchidPage.pausedByKey = false;
-    korchidPage.halted = false;
-    korchidPage.resuming = false;
-    korchidPage.stopAt = Infinity;
+    const p = korchidPage;
+    p.lastClock = 0;
+    p.pausedByKey = false;
+    p.halted = false;
+    p.stopAt = Infinity;
     document.body.dataset.paused = 'no';
-    if (korchidPage.node) korchidPage.node.port.postMessage({ base: korchidPage.clockBase });
-    if (korchidPage.pausedByHiding) {
-      korchidPage.pausedByHiding = false;
-      korchidPage.setPaused(false, true);
+    if (p.audio) {
+      // Sample 0 plays a moment from now, once the first samples can be there: after what the
+      // audio thread has already made (it works ahead of the output by the output's latency).
+      for (const batch of p.batches) if (batch.source) batch.source.stop();
+      p.batches = [];
+      p.filled = p.nextFrame = p.lastSample = 0;
+      p.soundStop = Infinity;
+      p.fade.gain.cancelScheduledValues(0);
+      p.fade.gain.setValueAtTime(1, 0);
+      p.fadeEnd = 0;
+      p.baseFrame = Math.ceil((p.audio.currentTime + 0.05) * p.rate);
+      p.clockBase = p.baseFrame / p.rate;
+    } else {
+      p.clockBase = p.contextTime() + 0.02;
+    }
+    if (p.pausedByHiding) {
+      p.pausedByHiding = false;
+      p.setPaused(false, true);
     }
   },
 
@@ -703,17 +672,14 @@ mergeInto(LibraryManager.library, {
   // clock) by the output's latency: the samples it needs next have to be there before it.
   korchid_audio_made__deps: ['$korchidPage'],
   korchid_audio_made: function() {
-    const clock = korchidPage.clock();
-    if (!korchidPage.node) return clock;
-    const made = korchidPage.taken ? korchidPage.taken.made : korchidPage.audio.currentTime;
-    return Math.max(clock, (made - korchidPage.clockBase) * korchidPage.chipRate);
+    const p = korchidPage, clock = p.clock();
+    if (!p.audio) return clock;
+    const made = p.taken ? p.taken.made : p.audio.currentTime;
+    return Math.max(clock, (made - p.clockBase) * p.chipRate);
   },
 
-  // Samples go to the audio thread as they are, 16-bit; it scales them.
   korchid_audio_push__deps: ['$korchidPage'],
   korchid_audio_push: function(samples, count, first) {
-    if (!korchidPage.node) return;
-    const data = HEAP16.slice(samples >> 1, (samples >> 1) + count);
-    korchidPage.node.port.postMessage({ first: first, samples: data }, [data.buffer]);
+    if (korchidPage.audio) korchidPage.pushSound(HEAP16.subarray(samples >> 1, (samples >> 1) + count), first);
   },
 });

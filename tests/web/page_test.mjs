@@ -10,6 +10,7 @@ import fs from 'node:fs';
 import http from 'node:http';
 import path from 'node:path';
 import puppeteer from 'puppeteer-core';
+import { installOutputTap } from './output_tap.mjs';
 import { readPng } from './png_reader.mjs';
 
 const [siteDir, captureTool, workDir] = process.argv.slice(2);
@@ -75,6 +76,7 @@ async function openPage(address, { viewport = { width: 800, height: 600 }, befor
   page.on('pageerror', (error) => errors.push(String(error)));
   page.on('requestfailed', (request) => errors.push('failed to load ' + request.url()));
   await page.setViewport(viewport);
+  await page.evaluateOnNewDocument(installOutputTap);
   if (before) await page.evaluateOnNewDocument(before);
   await page.goto(origin + address);
   return { page, errors };
@@ -227,7 +229,7 @@ async function testKeysAndSettings() {
   const loud = await snapshot(page);
   check('keys: - twice lowers the volume to 80 %', quieter.status === 'volume 80%', quieter.status);
   await page.keyboard.press('KeyM');
-  await sleep(600);  // the audio thread's statistics come every 165 ms
+  await sleep(600);  // heard 0.4 s later; the tap's statistics come every 93 ms
   const muted = await snapshot(page);
   await sleep(1000);
   const silent = await snapshot(page);
@@ -323,8 +325,8 @@ async function testScreenshot() {
 }
 
 // The page hidden by another tab brought to the front, and shown again, three times: each
-// time the PC stands and goes on with its next frame, no sample is missing, the music's
-// clock and the audio thread's stay one.
+// time the PC stands and goes on with its next frame, no sample is missing, and the output
+// plays the run's sound on the clock that paces the picture.
 async function testHiddenPage() {
   const { page, errors } = await startedPage();
   const other = await browser.newPage();
@@ -342,8 +344,25 @@ async function testHiddenPage() {
   const after = await snapshot(page);
   check('hidden page: no sample came too late', after.audio.missing === before.audio.missing,
         `${after.audio.missing - before.audio.missing} samples missing`);
-  check('hidden page: music and picture on one clock after the hides', after.audio.drift < 1,
-        `${after.audio.drift.toFixed(2)} samples apart`);
+  // What was heard half a second ago against what the page made for that moment of the
+  // run: the same samples on the same output frames, on the clock that paces the picture.
+  const heard = await page.evaluate(async () => {
+    const k = window.korchid, rate = window.korchidOutputRate, count = 4096;
+    const first = Math.floor(k.audio.played / (3579545 / 72) * rate) - Math.round(rate / 2);
+    const made = k.soundAt(first, count);
+    if (!made) return { error: 'the page no longer keeps those frames' };
+    const output = await window.korchidOutput(made.frame, count);
+    if (!output) return { error: 'the tap no longer keeps those frames' };
+    let worst = 0, peak = 0;
+    for (let i = 0; i < count; ++i) {
+      worst = Math.max(worst, Math.abs(output[i] - made.samples[i]));
+      peak = Math.max(peak, Math.abs(output[i]));
+    }
+    return { worst, peak };
+  });
+  check('hidden page: the run\'s sound heard on the picture\'s clock after the hides',
+        !heard.error && heard.worst < 1e-6 && heard.peak > 0.01,
+        heard.error || `largest difference ${heard.worst}, peak ${heard.peak.toFixed(3)}`);
   check('hidden page: sound again after the hides', rms(before, after) > 0.01, rms(before, after).toFixed(4));
   check('hidden page: without console errors', errors.length === 0, errors.join(' | '));
   await other.close();
