@@ -26,9 +26,9 @@ using pc::timing::kTimerClocksPerSample;
 // millisecond or two late, a garbage collection takes a few more) without a gap. Never
 // fewer than the lead less a batch are there.
 constexpr int64_t kLeadSamples = 16384;  // 330 ms
-// Samples go to the audio thread in batches of at least this many: each batch is a message
-// between threads, which costs more than making the samples.
-constexpr int64_t kBatchSamples = 4096;  // 82 ms
+// Samples go to the page in batches of at least this many: each batch becomes an audio
+// buffer and a source node of the browser's, which cost more than making the samples.
+constexpr int64_t kBatchSamples = 8192;  // 165 ms
 constexpr int64_t kClocksPerMs = int64_t(pc::timing::kTimerHz / 1000);
 
 class BrowserHost;
@@ -90,16 +90,18 @@ class BrowserHost final : public pc::Host {
 
   // Gives the page back to the browser until the clock reaches the given time; within a
   // millisecond (what a browser's timer can tell apart) the time counts as reached. While
-  // paused the clock stands, and the program with it.
+  // paused the clock stands, and the program with it once it has caught up with the clock:
+  // a program held up meanwhile (a hidden page's timers are slowed) still shows every frame
+  // up to where the clock stopped.
   void WaitUntil(int64_t clock) {
     for (;;) {
+      FeedAudio();
+      const int64_t ahead = clock - Now();
+      if (ahead <= kClocksPerMs) return;
       if (korchid_paused() != 0) {
         korchid_wait_while_paused();
         continue;
       }
-      FeedAudio();
-      const int64_t ahead = clock - Now();
-      if (ahead <= kClocksPerMs) return;
       emscripten_sleep(unsigned(ahead / kClocksPerMs));
     }
   }

@@ -16,7 +16,7 @@ mergeInto(LibraryManager.library, {
     volumeStep: 10,
     canvas: null,
     context2d: null,
-    images: {},              // ImageData over the program's memory, by address
+    shown: null,             // { address, image }: the ImageData over the program's memory
     audio: null,             // AudioContext, while the page has sound
     fade: null,              // GainNode: the pause's fades
     volume: null,            // GainNode: volume and mute
@@ -169,7 +169,7 @@ mergeInto(LibraryManager.library, {
       p.filled = first + count;
       if (p.soundStop === Infinity) p.play(batch, batch.start);
       // Kept a while after they were heard: a test compares them with the output.
-      const heard = (p.contextTime() - p.clockBase) * p.rate - 2 * p.rate;
+      const heard = Math.min(p.soundStop, (p.contextTime() - p.clockBase) * p.rate) - 2 * p.rate;
       while (p.batches.length > 1 && p.batches[0].start + p.batches[0].data.length < heard) p.batches.shift();
     },
 
@@ -178,7 +178,7 @@ mergeInto(LibraryManager.library, {
     play: function(batch, from) {
       const p = korchidPage;
       let offset = Math.max(0, from - batch.start);
-      const late = p.soonestFrame() - (p.baseFrame + batch.start + offset);
+      const late = Math.ceil(p.audio.currentTime * p.rate) - (p.baseFrame + batch.start + offset);
       if (late > 0) {
         p.stats.audio.missing += Math.min(late, batch.data.length - offset);
         offset += late;
@@ -228,8 +228,8 @@ mergeInto(LibraryManager.library, {
       }
     },
 
-    // Run frames first .. first + count - 1 as they were scheduled, and the context frame
-    // the first plays at; null when they are not all kept.
+    // Run frames first .. first + count - 1 as they were made, and the context frame the
+    // picture's clock gives the first; null when they are not all kept.
     soundAt: function(first, count) {
       const p = korchidPage, out = new Float32Array(count);
       let found = 0;
@@ -239,26 +239,27 @@ mergeInto(LibraryManager.library, {
           ++found;
         }
       }
-      return found === count ? { frame: p.baseFrame + first, samples: Array.from(out) } : null;
+      return found === count ? { frame: Math.round(p.clockBase * p.rate) + first, samples: Array.from(out) } : null;
     },
 
     // Seconds on the clock that paces the PC: the audio output's, carried forward on the
     // page's clock between the output's timestamps (currentTime moves in whole audio
     // blocks), never past what the audio thread has made; the page's own without sound.
-    // The output's timestamp is asked for once a task (the program reads the clock several
-    // times a frame, and the timestamp only moves with the audio thread's blocks).
+    // The output's timestamp is asked for once a wake-up (the program reads the clock several
+    // times a frame, within a millisecond, and the timestamp only moves with the audio
+    // thread's blocks).
     contextTime: function() {
       const audio = korchidPage.audio;
       if (!audio || korchidPage.silent) return performance.now() / 1000;
       if (!audio.getOutputTimestamp) return audio.currentTime;
+      const now = performance.now();
       let taken = korchidPage.taken;
-      if (!taken) {
-        taken = korchidPage.taken = { stamp: audio.getOutputTimestamp(), made: audio.currentTime };
-        queueMicrotask(() => { korchidPage.taken = null; });
+      if (!taken || now - taken.at > 1) {
+        taken = korchidPage.taken = { at: now, stamp: audio.getOutputTimestamp(), made: audio.currentTime };
       }
       const stamp = taken.stamp;
       if (!(stamp.contextTime > 0 || stamp.performanceTime > 0)) return taken.made;
-      return Math.min(taken.made, stamp.contextTime + (performance.now() - stamp.performanceTime) / 1000);
+      return Math.min(taken.made, stamp.contextTime + (now - stamp.performanceTime) / 1000);
     },
 
     // The PC's clock in chip samples: never backwards; while paused it runs on to stopAt
@@ -368,13 +369,15 @@ mergeInto(LibraryManager.library, {
       }
       return korchidPage.context2d;
     },
+    // The program draws each picture at the same address (a new one only when the look's
+    // size changes), and its memory never grows: one view serves every frame.
     imageAt: function(address, w, h) {
-      const key = address + ':' + w + 'x' + h;
-      let image = korchidPage.images[key];
-      if (!image) {
-        image = korchidPage.images[key] =
-          new ImageData(new Uint8ClampedArray(HEAPU8.buffer, address, w * h * 4), w, h);
+      const shown = korchidPage.shown;
+      if (shown && shown.address === address && shown.image.width === w && shown.image.height === h) {
+        return shown.image;
       }
+      const image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, address, w * h * 4), w, h);
+      korchidPage.shown = { address, image };
       return image;
     },
     presented: function(frame) {
@@ -674,8 +677,10 @@ mergeInto(LibraryManager.library, {
   korchid_audio_made: function() {
     const p = korchidPage, clock = p.clock();
     if (!p.audio) return clock;
+    // While paused, no further than where the sound stops: the chip (and the timer that
+    // plays the music) waits there with the picture.
     const made = p.taken ? p.taken.made : p.audio.currentTime;
-    return Math.max(clock, (made - p.clockBase) * p.chipRate);
+    return Math.max(clock, Math.min(p.stopAt, (made - p.clockBase) * p.chipRate));
   },
 
   korchid_audio_push__deps: ['$korchidPage'],

@@ -137,7 +137,10 @@ async function measure(name, label, keepScreenshot) {
   await page.waitForFunction(() => document.body.dataset.state === 'ready', { timeout: 30000 });
   await page.mouse.click(512, 384);
   await page.waitForFunction(() => document.body.dataset.state === 'running');
-  await new Promise((r) => setTimeout(r, 3000));  // the loading screen and the start-up
+  // The loading screen and the start-up: the browser's compiler threads work on the program's
+  // hot code (its optimising tiers, the module's cache) for some 6 to 9 s after the click
+  // (2 % of a core between 3 and 6 s, 0.3 % between 6 and 9 s, then next to nothing).
+  await new Promise((r) => setTimeout(r, 8000));
   const pid = browser.process().pid;
   const sample = async () => ({ cpu: treeCpuSeconds(pid),
     ...(await page.evaluate(() => ({ t: performance.now(), frames: window.korchid.frames }))) });
