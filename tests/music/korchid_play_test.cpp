@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
+#include <utmp.h>
 
 #include <algorithm>
 #include <array>
@@ -201,13 +202,20 @@ TEST(KorchidPlay, HelpAndVersionSucceed) {
 class TerminalRun {
  public:
   explicit TerminalRun(const std::string& module) {
-    pid_ = forkpty(&master_, nullptr, nullptr, nullptr);
+    // The terminal's modes are read before the player exists: it changes them as it starts,
+    // which on a busy machine can be before the parent runs again after a fork.
+    int terminal = -1;
+    if (openpty(&master_, &terminal, nullptr, nullptr, nullptr) != 0) return;
+    tcgetattr(terminal, &before_);
+    pid_ = fork();
     if (pid_ == 0) {
+      close(master_);
+      login_tty(terminal);  // the child's controlling terminal and its descriptors 0, 1, 2
       setenv("SDL_AUDIODRIVER", "dummy", 1);  // NOLINT(concurrency-mt-unsafe): the child alone
       execl(KORCHID_PLAY, KORCHID_PLAY, module.c_str(), static_cast<char*>(nullptr));
       _exit(127);
     }
-    tcgetattr(master_, &before_);
+    close(terminal);
   }
   ~TerminalRun() {
     if (pid_ > 0 && !ended_) {
