@@ -210,7 +210,8 @@ class TerminalRun {
     pid_ = fork();
     if (pid_ == 0) {
       close(master_);
-      login_tty(terminal);  // the child's controlling terminal and its descriptors 0, 1, 2
+      // The child's controlling terminal and its descriptors 0, 1, 2.
+      login_tty(terminal);  // NOLINT(concurrency-mt-unsafe): the child alone
       setenv("SDL_AUDIODRIVER", "dummy", 1);  // NOLINT(concurrency-mt-unsafe): the child alone
       execl(KORCHID_PLAY, KORCHID_PLAY, module.c_str(), static_cast<char*>(nullptr));
       _exit(127);
