@@ -211,7 +211,7 @@ class TerminalRun {
     if (pid_ == 0) {
       close(master_);
       // The child's controlling terminal and its descriptors 0, 1, 2.
-      login_tty(terminal);  // NOLINT(concurrency-mt-unsafe): the child alone
+      login_tty(terminal);                    // NOLINT(concurrency-mt-unsafe): the child alone
       setenv("SDL_AUDIODRIVER", "dummy", 1);  // NOLINT(concurrency-mt-unsafe): the child alone
       execl(KORCHID_PLAY, KORCHID_PLAY, module.c_str(), static_cast<char*>(nullptr));
       _exit(127);
