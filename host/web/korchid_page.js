@@ -49,7 +49,8 @@ mergeInto(LibraryManager.library, {
     // What the page shows of itself to its tests: presents, the PC's frame of the last one,
     // the first frame after the last pause, and the sound's: played, the chip sample now
     // heard; missing, frames that came too late to be played (a gap). soundAt(f, n) gives
-    // run frames f .. f + n - 1 as the output plays them and the context frame of the first.
+    // run frames f .. f + n - 1 as they were made and the context frame the page's clock
+    // gives the first, for a test to compare with what the output played.
     stats: { frames: 0, frame: -1, firstAfterPause: -1, clock: 0,
              audio: { played: 0, missing: 0 } },
 
