@@ -160,8 +160,7 @@ mergeInto(LibraryManager.library, {
       for (let i = 0; i < data.length; ++i) {
         const position = (p.nextFrame + i) * p.step, n = Math.floor(position), t = position - n;
         const a = n < first ? p.lastSample : samples[n - first] / 32768;
-        const b = t > 0 ? samples[n + 1 - first] / 32768 : 0;
-        data[i] = t > 0 ? a * (1 - t) + b * t : a;
+        data[i] = t > 0 ? a * (1 - t) + (samples[n + 1 - first] / 32768) * t : a;
       }
       const batch = { start: p.nextFrame, data, source: null };
       p.batches.push(batch);
